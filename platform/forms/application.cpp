@@ -1,0 +1,50 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/win/windows.h"
+
+namespace {
+TApplication g_application;
+TScreen g_screen;
+}  // namespace
+
+TApplication* Application = &g_application;
+TScreen* Screen = &g_screen;
+
+void TApplication::Initialize() { terminated_ = false; }
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+    MessageBox(e.what(), Title, MB_OK | MB_ICONEXCLAMATION);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    return ::MessageBox(text, caption, flags);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor == cursor_) return;
+    if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
+    cursor_ = cursor;
+    if (cursor == crHourGlass) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+int TScreen::Width() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int TScreen::Height() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}

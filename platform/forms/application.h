@@ -1,0 +1,55 @@
+// The application and screen objects, and the component library's base exception.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+class TForm;
+
+// The component library's base exception class.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crHourGlass = -11;
+
+class TApplication {
+public:
+    void Initialize();
+    std::string Title;
+    // Creates a form; the first form created becomes the main window.
+    template <class Form>
+    void CreateForm(Form*& reference) {
+        reference = new Form();
+        Register(reference);
+    }
+    void Run();                 // shows the main window and runs the loop until it ends
+    void Terminate();           // ends the loop once the current handler has returned
+    bool Terminated() const { return terminated_; }
+    void ShowException(const std::exception& e);
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    void ProcessMessages();
+    TForm* MainForm() const { return mainForm_; }
+
+private:
+    void Register(TForm* form);
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+class TScreen {
+public:
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+    int Width() const;
+    int Height() const;
+
+private:
+    TCursor cursor_ = crDefault;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;

@@ -1,0 +1,144 @@
+// Helpers shared by the codecs: checked size arithmetic, a bounded byte reader, whole-file
+// reading and a file writer that commits by renaming.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "imagelib.h"
+
+namespace imagelib {
+
+// a * b (and + c) without overflow; false when the result does not fit in size_t.
+inline bool CheckedMul(size_t a, size_t b, size_t& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+}
+inline bool CheckedMulAdd(size_t a, size_t b, size_t c, size_t& out) {
+    return CheckedMul(a, b, out) && !__builtin_add_overflow(out, c, &out);
+}
+// Bytes of one row of `width` pixels at `bits` per pixel, padded to `align` bytes.
+inline bool RowBytes(uint64_t width, unsigned bits, unsigned align, size_t& out) {
+    size_t bitsTotal;
+    if (!CheckedMul(width, bits, bitsTotal) || bitsTotal > std::numeric_limits<size_t>::max() - 64)
+        return false;
+    size_t bytes = (bitsTotal + 7) / 8;
+    out = (bytes + align - 1) / align * align;
+    return true;
+}
+
+// Reads little- and big-endian values from a byte range; every read past the end fails
+// and leaves the reader failed, so a truncated file never decodes silently.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t size() const { return size_; }
+    size_t pos() const { return pos_; }
+    size_t left() const { return size_ - pos_; }
+    bool ok() const { return ok_; }
+    const uint8_t* data() const { return data_; }
+    const uint8_t* here() const { return data_ + pos_; }
+
+    bool seek(size_t pos) {
+        if (pos > size_) return fail();
+        pos_ = pos;
+        return true;
+    }
+    bool skip(size_t n) {
+        if (n > left()) return fail();
+        pos_ += n;
+        return true;
+    }
+    bool bytes(void* out, size_t n) {
+        if (n > left()) return fail();
+        if (n) std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    uint8_t u8() {
+        if (left() < 1) return fail(), 0;
+        return data_[pos_++];
+    }
+    uint16_t u16le() {
+        if (left() < 2) return fail(), 0;
+        uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+        pos_ += 2;
+        return v;
+    }
+    uint32_t u32le() {
+        if (left() < 4) return fail(), 0;
+        uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
+                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+        pos_ += 4;
+        return v;
+    }
+    uint16_t u16be() {
+        if (left() < 2) return fail(), 0;
+        uint16_t v = static_cast<uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]);
+        pos_ += 2;
+        return v;
+    }
+    uint32_t u32be() {
+        if (left() < 4) return fail(), 0;
+        uint32_t v = static_cast<uint32_t>(data_[pos_]) << 24 | static_cast<uint32_t>(data_[pos_ + 1]) << 16 |
+                     static_cast<uint32_t>(data_[pos_ + 2]) << 8 | static_cast<uint32_t>(data_[pos_ + 3]);
+        pos_ += 4;
+        return v;
+    }
+
+private:
+    bool fail() {
+        ok_ = false;
+        return false;
+    }
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+// A whole file read into memory.
+struct FileData {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+// IL_OK, IL_CANNOT_OPEN (missing, unreadable, a folder) or IL_NO_MEMORY (over the limit).
+int ReadWholeFile(const char* winPath, FileData& out);
+
+// Writes a new file under a temporary name in the target's folder; Commit renames it over
+// the target. Destroying an uncommitted writer removes the temporary file.
+class FileWriter {
+public:
+    FileWriter() = default;
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    int Open(const char* winPath);               // IL_OK or IL_CANNOT_CREATE
+    void Write(const void* data, size_t n);      // errors are kept for Commit
+    void Put8(uint8_t v) { Write(&v, 1); }
+    void Put16le(uint16_t v);
+    void Put32le(uint32_t v);
+    void Put16be(uint16_t v);
+    void Put32be(uint32_t v);
+    std::FILE* file() { return file_; }          // for libraries that write to a FILE*
+    bool failed() const;
+    int Commit();                                // IL_OK, IL_DISK_FULL or IL_CANNOT_CREATE
+
+private:
+    void Discard();
+    std::FILE* file_ = nullptr;
+    std::string tempPath_;
+    std::string targetPath_;
+    int error_ = 0;  // errno of the first failure
+};
+
+// Checks that img is allocated at one of the given depths; IL_BAD_DATA or IL_BAD_BPP.
+int CheckImage(const imgdes* img);
+// Checks that img matches a file's width, height and delivered depth (for loaders).
+int CheckTarget(const imgdes* img, int width, int height, int bits);
+
+}  // namespace imagelib

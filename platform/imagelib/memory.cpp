@@ -1,0 +1,115 @@
+// Image descriptors: allocation, release and copying.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+namespace {
+
+size_t PaletteEntries(int bits) { return bits == 24 ? 0 : size_t{1} << bits; }
+
+// A default colour table: black and white for 1 bit, a grey ramp for 4 and 8 bits.
+void FillGreyPalette(RGBQUAD* pal, size_t entries) {
+    for (size_t i = 0; i < entries; ++i) {
+        uint8_t v = static_cast<uint8_t>(entries > 1 ? i * 255 / (entries - 1) : 0);
+        pal[i] = {v, v, v, 0};
+    }
+}
+
+}  // namespace
+
+size_t MaxImageBytes() {
+    static const size_t limit = [] {
+        if (const char* mb = std::getenv("ZELK_MAX_IMAGE_MB"); mb && *mb)
+            return static_cast<size_t>(std::strtoull(mb, nullptr, 10)) << 20;
+        long pages = sysconf(_SC_PHYS_PAGES);
+        long pageSize = sysconf(_SC_PAGESIZE);
+        size_t phys = pages > 0 && pageSize > 0 ? static_cast<size_t>(pages) * static_cast<size_t>(pageSize)
+                                                : size_t{1} << 31;
+        // A picture is held twice (the picture and its backup), beside everything else.
+        return phys / 4;
+    }();
+    return limit;
+}
+
+int allocimage(imgdes* img, int width, int height, int bitsPerPixel) {
+    if (!img) return IL_BAD_DATA;
+    std::memset(img, 0, sizeof *img);
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) return IL_BAD_BPP;
+    if (width <= 0 || height <= 0) return IL_BAD_DATA;
+    size_t rowBytes = 0, total = 0;
+    if (!imagelib::RowBytes(static_cast<uint64_t>(width), static_cast<unsigned>(bitsPerPixel), 4, rowBytes) ||
+        !imagelib::CheckedMul(rowBytes, static_cast<size_t>(height), total) || total > MaxImageBytes() ||
+        rowBytes > UINT32_MAX || total > UINT32_MAX * size_t{4})
+        return IL_NO_MEMORY;
+
+    size_t entries = PaletteEntries(bitsPerPixel);
+    auto* header = static_cast<BITMAPINFOHEADER*>(
+        std::calloc(1, sizeof(BITMAPINFOHEADER) + entries * sizeof(RGBQUAD)));
+    // calloc hands large buffers over as fresh zero pages, so nothing is cleared twice.
+    auto* pixels = static_cast<uint8_t*>(std::calloc(total, 1));
+    if (!header || !pixels) {
+        std::free(header);
+        std::free(pixels);
+        return IL_NO_MEMORY;
+    }
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = -height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<uint16_t>(bitsPerPixel);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = static_cast<uint32_t>(total > UINT32_MAX ? 0 : total);
+    header->biClrUsed = static_cast<uint32_t>(entries);
+    header->biClrImportant = 0;
+
+    img->ibuff = pixels;
+    img->stx = 0;
+    img->sty = 0;
+    img->endx = static_cast<uint32_t>(width - 1);
+    img->endy = static_cast<uint32_t>(height - 1);
+    img->buffwidth = static_cast<uint32_t>(rowBytes);
+    img->bmh = header;
+    img->colors = static_cast<int32_t>(entries);
+    img->palette = entries ? reinterpret_cast<RGBQUAD*>(header + 1) : nullptr;
+    if (entries) FillGreyPalette(img->palette, entries);
+    return IL_OK;
+}
+
+void freeimage(imgdes* img) {
+    if (!img) return;
+    std::free(img->ibuff);
+    std::free(img->bmh);
+    std::memset(img, 0, sizeof *img);
+}
+
+int copyimage(const imgdes* src, imgdes* dst) {
+    if (int rc = imagelib::CheckImage(src); rc != IL_OK) return rc;
+    if (int rc = imagelib::CheckImage(dst); rc != IL_OK) return rc;
+    if (ImageWidth(src) != ImageWidth(dst) || ImageHeight(src) != ImageHeight(dst)) return IL_BAD_DATA;
+    if (ImageBits(src) != ImageBits(dst)) return IL_BAD_BPP;
+    if (src == dst) return IL_OK;
+    std::memcpy(dst->ibuff, src->ibuff, static_cast<size_t>(src->buffwidth) * static_cast<size_t>(ImageHeight(src)));
+    if (src->colors) std::memcpy(dst->palette, src->palette, static_cast<size_t>(src->colors) * sizeof(RGBQUAD));
+    dst->imgtype = src->imgtype;
+    return IL_OK;
+}
+
+namespace imagelib {
+
+int CheckImage(const imgdes* img) {
+    if (!img || !img->ibuff || !img->bmh || ImageWidth(img) <= 0 || ImageHeight(img) <= 0) return IL_BAD_DATA;
+    int bits = ImageBits(img);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return IL_BAD_BPP;
+    return IL_OK;
+}
+
+int CheckTarget(const imgdes* img, int width, int height, int bits) {
+    if (int rc = CheckImage(img); rc != IL_OK) return rc;
+    if (ImageWidth(img) != width || ImageHeight(img) != height || ImageBits(img) != bits) return IL_BAD_DATA;
+    return IL_OK;
+}
+
+}  // namespace imagelib
