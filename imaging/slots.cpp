@@ -1,0 +1,50 @@
+#include "slots.h"
+
+#include "graphictypes.h"
+#include "shell/globals.h"
+
+namespace {
+
+struct SlotEntry {
+    imgdes* image;
+    int flagByte;
+};
+
+// Slot numbers 2 and 3 use flag bytes 3 and 2.
+const SlotEntry kSlots[] = {{&Image1, 0}, {&Image2, 1}, {&ImageEight, 3}, {&ImagePreview, 2}};
+
+}  // namespace
+
+void FreeImageMemory(std::initializer_list<int> slots) {
+    for (int slot : slots) {
+        if (slot == -1) break;
+        if (slot < 0 || slot > 3) continue;
+        const SlotEntry& entry = kSlots[slot];
+        if (MemoryFlags[entry.flagByte] == 1) freeimage(entry.image);
+        MemoryFlags[entry.flagByte] = 0;
+    }
+}
+
+int GetMemoryForImage(const std::string& /*path*/, const std::string& extension) {
+    GraphicSize size = GetInfoSize(extension);
+    int rc = allocimage(&Image1, size.width, size.height, size.bits);
+    ImageDesc.iBitsPerPixel = size.bits;
+    ImageDesc.iWidth = size.width;
+    ImageDesc.iHeight = size.height;
+    if (rc != IL_OK) return 1;
+    MemoryFlags[0] = 1;
+    return 0;
+}
+
+int GetMemoryForImage2(const std::string& /*path*/, const std::string& extension) {
+    GraphicSize size = GetInfoSize(extension);
+    int rc = allocimage(&Image2, size.width, size.height, size.bits);
+    if (rc != IL_OK) {
+        FreeImageMemory({0, -1});
+        return 1;
+    }
+    MemoryFlags[1] = 1;
+    return 0;
+}
+
+void BackupImage() { copyimage(&Image1, &Image2); }
