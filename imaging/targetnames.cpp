@@ -9,8 +9,20 @@
 #include "shell/globals.h"
 
 namespace {
+
 std::function<void()> g_refreshFileList;
-}
+
+// The file the user last agreed to replace. The old file stays until the new one is
+// complete, so a second check of the same file (batch conversion checks before loading
+// and again before saving) must not ask twice. The agreement is used up by that check and
+// ends when the file is replaced or another file is asked about.
+struct Agreement {
+    std::string path;
+    win::FileStamp stamp;
+};
+Agreement g_agreed;
+
+}  // namespace
 
 void SetFileListRefresher(std::function<void()> refresh) { g_refreshFileList = std::move(refresh); }
 
@@ -20,7 +32,16 @@ int CheckForExisting(const std::string& path) {
     std::FILE* f = win::OpenFile(path, "rb");
     if (!f) return 0;
     std::fclose(f);
-    return AskYesNo("'" + path + "' exists.  Do you want to overwrite it?") == IDNO ? 1 : 0;
+    win::FileStamp stamp;
+    win::GetFileStamp(path, stamp);
+    if (!g_agreed.path.empty() && g_agreed.path == path && g_agreed.stamp == stamp) {
+        g_agreed = {};
+        return 0;
+    }
+    g_agreed = {};
+    if (AskYesNo("'" + path + "' exists.  Do you want to overwrite it?") == IDNO) return 1;
+    g_agreed = {path, stamp};
+    return 0;
 }
 
 void SaveOver(const std::string& extension, int quality) {

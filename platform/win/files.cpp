@@ -169,6 +169,17 @@ bool FileExists(const std::string& winPath) {
     return FileLength(winPath, length);
 }
 
+bool GetFileStamp(const std::string& winPath, FileStamp& stamp) {
+    std::string host;
+    struct stat st {};
+    if (!ToHostPath(winPath, host) || stat(host.c_str(), &st) != 0) return false;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 bool DeleteFile(const std::string& winPath) {
     std::string host;
     return ToHostPath(winPath, host) && unlink(host.c_str()) == 0;

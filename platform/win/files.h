@@ -37,6 +37,13 @@ bool SetCurrentFolder(const std::string& winPath);
 std::FILE* OpenFile(const std::string& winPath, const char* mode);
 bool FileLength(const std::string& winPath, int64_t& length);  // from metadata, no opening
 bool FileExists(const std::string& winPath);
+// What tells one file from its replacement: device, inode, size and modification time.
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+bool GetFileStamp(const std::string& winPath, FileStamp& stamp);
 bool DeleteFile(const std::string& winPath);
 bool RenameFile(const std::string& fromWinPath, const std::string& toWinPath);
 

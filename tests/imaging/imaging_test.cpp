@@ -269,6 +269,16 @@ TEST_F(ImagingTest, SaveOverAsksBeforeReplacingAndNeverLosesTheOldFile) {
     SaveOver("JPG", 100);
     EXPECT_EQ(Identify("my.JPG", "%Q"), "100");
 
+    // A second check of a file the user agreed to replace does not ask again, until the
+    // file has been replaced.
+    boxes.Expect(IDYES);
+    EXPECT_EQ(CheckForExisting("my.JPG"), 0);
+    EXPECT_EQ(CheckForExisting("my.JPG"), 0);
+    SaveImage("my.JPG", 70);
+    boxes.Expect(IDNO);
+    EXPECT_EQ(CheckForExisting("my.JPG"), 1);
+    EXPECT_EQ(boxes.pending(), 0u);
+
     // Yes, then a write that fails: the old file is still there, no temporary file is left.
     before = ReadBytes(Host("my.JPG"));
     FreeImageMemory({0, -1});
