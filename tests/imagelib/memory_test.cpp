@@ -1,0 +1,56 @@
+// Image descriptors: the depths the library allocates, its limit, copying.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "platform/imagelib/imagelib.h"
+
+TEST(Allocation, GivesDibRowsForTheFourDepthsAndRefusesTheRest) {
+    struct {
+        int width, height, bits;
+        int result;
+        uint32_t rowBytes;
+        int colors;
+    } cases[] = {
+        {1, 1, 1, IL_OK, 4, 2},          {33, 2, 1, IL_OK, 8, 2},       {9, 3, 4, IL_OK, 8, 16},
+        {5, 5, 8, IL_OK, 8, 256},        {5, 5, 24, IL_OK, 16, 0},      {5, 5, 16, IL_BAD_BPP, 0, 0},
+        {5, 5, 32, IL_BAD_BPP, 0, 0},    {5, 5, 2, IL_BAD_BPP, 0, 0},   {0, 5, 8, IL_BAD_DATA, 0, 0},
+        {5, -1, 8, IL_BAD_DATA, 0, 0},   {INT_MAX, INT_MAX, 24, IL_NO_MEMORY, 0, 0},
+        {INT_MAX, 1, 24, IL_NO_MEMORY, 0, 0},
+    };
+    for (const auto& c : cases) {
+        imgdes img;
+        EXPECT_EQ(allocimage(&img, c.width, c.height, c.bits), c.result) << c.width << "x" << c.height << "x" << c.bits;
+        if (c.result == IL_OK) {
+            EXPECT_EQ(img.buffwidth, c.rowBytes);
+            EXPECT_EQ(img.colors, c.colors);
+            EXPECT_EQ(ImageWidth(&img), c.width);
+            EXPECT_EQ(ImageHeight(&img), c.height);
+            EXPECT_EQ(img.bmh->biHeight, -c.height) << "a top-down DIB";
+            EXPECT_EQ(img.endx, uint32_t(c.width - 1));
+            if (c.colors) EXPECT_EQ(reinterpret_cast<uint8_t*>(img.palette), reinterpret_cast<uint8_t*>(img.bmh + 1));
+        } else {
+            EXPECT_EQ(img.ibuff, nullptr);
+        }
+        freeimage(&img);
+        EXPECT_EQ(img.bmh, nullptr);
+    }
+}
+
+TEST(Allocation, CopyNeedsTheSameSizeAndDepth) {
+    imgdes a, b, c, d;
+    ASSERT_EQ(allocimage(&a, 7, 3, 8), IL_OK);
+    ASSERT_EQ(allocimage(&b, 7, 3, 8), IL_OK);
+    ASSERT_EQ(allocimage(&c, 7, 4, 8), IL_OK);
+    ASSERT_EQ(allocimage(&d, 7, 3, 24), IL_OK);
+    ImageRow(&a, 2)[6] = 99;
+    a.palette[99] = {1, 2, 3, 0};
+    ASSERT_EQ(copyimage(&a, &b), IL_OK);
+    EXPECT_EQ(ImageRow(&b, 2)[6], 99);
+    EXPECT_EQ(b.palette[99].rgbRed, 3);
+    EXPECT_EQ(copyimage(&a, &c), IL_BAD_DATA);
+    EXPECT_EQ(copyimage(&a, &d), IL_BAD_BPP);
+    imgdes empty {};
+    EXPECT_EQ(copyimage(&empty, &a), IL_BAD_DATA);
+    for (imgdes* img : {&a, &b, &c, &d}) freeimage(img);
+}
