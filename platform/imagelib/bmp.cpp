@@ -1,0 +1,358 @@
+// Windows and OS/2 bitmaps: 1, 4, 8, 16, 24 and 32 bits, RLE4 and RLE8, bit-field masks.
+#include <array>
+#include <vector>
+
+#include "codec_util.h"
+#include "codecs.h"
+
+namespace imagelib {
+namespace {
+
+constexpr uint32_t BI_JPEG = 4;
+constexpr uint32_t BI_PNG = 5;
+constexpr uint32_t BI_ALPHABITFIELDS = 6;
+constexpr size_t FileHeaderSize = 14;
+constexpr uint32_t Os2HeaderSize = 12;
+constexpr uint32_t LargestHeaderSize = 124;  // BITMAPV5HEADER
+
+struct BmpLayout {
+    uint32_t headerSize = 0;
+    int32_t width = 0;
+    int32_t height = 0;  // always positive
+    bool topDown = false;
+    uint16_t planes = 0;
+    uint16_t fileBits = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
+    uint32_t clrUsed = 0, clrImportant = 0;
+    std::array<uint32_t, 3> masks{};  // red, green, blue
+    size_t paletteOffset = 0;
+    uint32_t paletteEntries = 0;
+    unsigned paletteEntrySize = 4;
+    size_t pixelOffset = 0;
+    size_t fileRowBytes = 0;
+    int bits = 0;  // delivered depth
+};
+
+bool IsRle(const BmpLayout& b) { return b.compression == BI_RLE8 || b.compression == BI_RLE4; }
+
+int DeliveredBits(int fileBits) { return fileBits <= 8 ? fileBits : 24; }
+
+// Reads the header fields that a BITMAPINFOHEADER (or a shorter OS/2 2.x header) carries.
+void ReadInfoHeader(ByteReader& r, BmpLayout& b) {
+    size_t end = r.pos() - 4 + b.headerSize;
+    b.width = static_cast<int32_t>(r.u32le());
+    b.height = static_cast<int32_t>(r.u32le());
+    b.planes = r.u16le();
+    b.fileBits = r.u16le();
+    auto field = [&](uint32_t fallback) { return r.pos() + 4 <= end ? r.u32le() : fallback; };
+    b.compression = field(BI_RGB);
+    b.sizeImage = field(0);
+    b.xPelsPerMeter = static_cast<int32_t>(field(0));
+    b.yPelsPerMeter = static_cast<int32_t>(field(0));
+    b.clrUsed = field(0);
+    b.clrImportant = field(0);
+    if (b.headerSize >= 52)
+        for (uint32_t& m : b.masks) m = r.u32le();
+}
+
+int CheckCompression(BmpLayout& b, ByteReader& r) {
+    switch (b.compression) {
+    case BI_RGB:
+        if (b.fileBits == 16) b.masks = {0x7C00, 0x03E0, 0x001F};
+        if (b.fileBits == 32) b.masks = {0xFF0000, 0x00FF00, 0x0000FF};
+        return IL_OK;
+    case BI_RLE8:
+        return b.fileBits == 8 && !b.topDown ? IL_OK : IL_BAD_BMP;
+    case BI_RLE4:
+        return b.fileBits == 4 && !b.topDown ? IL_OK : IL_BAD_BMP;
+    case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
+        if (b.fileBits != 16 && b.fileBits != 32) return IL_BAD_BMP;
+        // A Windows 3 header is followed by the masks; later headers hold them.
+        if (b.headerSize < 52) {
+            for (uint32_t& m : b.masks) m = r.u32le();
+            if (b.compression == BI_ALPHABITFIELDS) r.skip(4);
+        }
+        return r.ok() ? IL_OK : IL_BAD_BMP;
+    default:  // BI_JPEG, BI_PNG and the rest
+        return IL_BAD_BMP;
+    }
+}
+
+// Reads and checks everything the decoder relies on: sizes against the data and limits.
+int ParseLayout(const uint8_t* data, size_t size, BmpLayout& b) {
+    ByteReader r(data, size);
+    if (r.u8() != 'B' || r.u8() != 'M') return IL_BAD_BMP;
+    r.skip(8);  // file size and reserved words, often wrong
+    uint32_t offBits = r.u32le();
+    b.headerSize = r.u32le();
+    if (!r.ok()) return IL_BAD_BMP;
+    if (b.headerSize == Os2HeaderSize) {
+        b.width = r.u16le();
+        b.height = r.u16le();
+        b.planes = r.u16le();
+        b.fileBits = r.u16le();
+        b.paletteEntrySize = 3;
+    } else if (b.headerSize >= 16 && b.headerSize <= LargestHeaderSize) {
+        if (r.left() < b.headerSize - 4) return IL_BAD_BMP;
+        ReadInfoHeader(r, b);
+        r.seek(FileHeaderSize + b.headerSize);
+    } else {
+        return IL_BAD_BMP;
+    }
+    if (!r.ok() || b.height == INT32_MIN || b.width <= 0 || b.height == 0 || b.planes != 1) return IL_BAD_BMP;
+    b.topDown = b.height < 0;
+    if (b.topDown) b.height = -b.height;
+    switch (b.fileBits) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return IL_BAD_BMP;
+    }
+    if (b.compression == BI_JPEG || b.compression == BI_PNG) return IL_BAD_BMP;
+    if (int rc = CheckCompression(b, r); rc != IL_OK) return rc;
+
+    b.paletteOffset = r.pos();
+    if (b.fileBits <= 8) {
+        uint32_t most = 1u << b.fileBits;
+        b.paletteEntries = b.clrUsed == 0 || b.clrUsed > most ? most : b.clrUsed;
+        // A pixel offset inside the nominal table means the file holds fewer entries.
+        if (offBits >= b.paletteOffset && offBits < b.paletteOffset + size_t{b.paletteEntries} * b.paletteEntrySize)
+            b.paletteEntries = static_cast<uint32_t>((offBits - b.paletteOffset) / b.paletteEntrySize);
+        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return IL_BAD_BMP;
+    }
+    b.pixelOffset = offBits ? offBits : r.pos();
+    if (b.pixelOffset >= size) return IL_BAD_BMP;
+
+    b.bits = DeliveredBits(b.fileBits);
+    if (int rc = CheckDecodedSize(b.width, b.height, b.bits, IL_BAD_BMP); rc != IL_OK) return rc;
+    if (!RowBytes(static_cast<uint64_t>(b.width), b.fileBits, 4, b.fileRowBytes)) return IL_NO_MEMORY;
+    if (!IsRle(b)) {
+        size_t needed;
+        if (!CheckedMul(b.fileRowBytes, static_cast<size_t>(b.height), needed) || needed > size - b.pixelOffset)
+            return IL_BAD_BMP;
+    }
+    return IL_OK;
+}
+
+void LoadPalette(const uint8_t* data, const BmpLayout& b, imgdes* img) {
+    ClearPalette(img);
+    const uint8_t* p = data + b.paletteOffset;
+    for (uint32_t i = 0; i < b.paletteEntries; ++i, p += b.paletteEntrySize)
+        img->palette[i] = {p[0], p[1], p[2], 0};
+}
+
+uint8_t* DestRow(const BmpLayout& b, const imgdes* img, uint32_t fileRow) {
+    return ImageRow(img, b.topDown ? fileRow : static_cast<uint32_t>(b.height) - 1 - fileRow);
+}
+
+// 1, 4, 8 and 24-bit rows have the layout of our rows already.
+void DecodeDirect(const uint8_t* pixels, const BmpLayout& b, imgdes* img) {
+    size_t usedBytes = (static_cast<size_t>(b.width) * b.fileBits + 7) / 8;
+    for (uint32_t y = 0; y < static_cast<uint32_t>(b.height); ++y) {
+        uint8_t* row = DestRow(b, img, y);
+        std::memcpy(row, pixels + y * b.fileRowBytes, usedBytes);
+        ClearRowTail(row, static_cast<uint32_t>(b.width), b.bits, img->buffwidth);
+    }
+}
+
+// One colour channel of a bit-field pixel, read the way ImageMagick reads it: the channel
+// is moved to the top of a 16-bit value; short forms are widened by repeating their top
+// bits (5-bit channels, 6-bit green and anything up to 8 bits in 16-bit files; 8-bit
+// channels in 32-bit files); the 16-bit value is then divided by 257.
+class Channel {
+public:
+    Channel(uint32_t mask, int fileBits, bool green) : mask_(mask) {
+        unsigned bits = 0;
+        if (mask_) {
+            while (!((mask_ << shift_) & 0x80000000u)) ++shift_;
+            while (bits + shift_ < 32 && ((mask_ << (shift_ + bits)) & 0x80000000u)) ++bits;
+        }
+        widen5_ = fileBits == 16 && bits == 5;
+        widen6_ = fileBits == 16 && bits == 6 && green;
+        widenByte_ = fileBits == 16 ? bits <= 8 : bits == 8;
+    }
+    uint8_t operator()(uint32_t pixel) const {
+        uint32_t q = ((pixel & mask_) << shift_) >> 16;
+        if (widen5_) q |= (q & 0xE000) >> 5;
+        if (widen6_) q |= (q & 0xC000) >> 6;
+        if (widenByte_) q |= (q & 0xFF00) >> 8;
+        return static_cast<uint8_t>(q / 257);
+    }
+
+private:
+    uint32_t mask_;
+    unsigned shift_ = 0;
+    bool widen5_ = false, widen6_ = false, widenByte_ = false;
+};
+
+void DecodeBitfields(const uint8_t* pixels, const BmpLayout& b, imgdes* img) {
+    const bool plain32 = b.fileBits == 32 && b.masks == std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+    const Channel red(b.masks[0], b.fileBits, false), green(b.masks[1], b.fileBits, true),
+        blue(b.masks[2], b.fileBits, false);
+    const uint32_t width = static_cast<uint32_t>(b.width);
+    for (uint32_t y = 0; y < static_cast<uint32_t>(b.height); ++y) {
+        const uint8_t* in = pixels + y * b.fileRowBytes;
+        uint8_t* out = DestRow(b, img, y);
+        if (plain32) {
+            for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        } else if (b.fileBits == 32) {
+            for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+                uint32_t p = uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+                out[0] = blue(p);
+                out[1] = green(p);
+                out[2] = red(p);
+            }
+        } else {
+            for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
+                uint32_t p = uint32_t{in[0]} | uint32_t{in[1]} << 8;
+                out[0] = blue(p);
+                out[1] = green(p);
+                out[2] = red(p);
+            }
+        }
+        ClearRowTail(DestRow(b, img, y), width, 24, img->buffwidth);
+    }
+}
+
+// RLE8 and RLE4: runs, literal runs, end of line, end of bitmap and delta codes. Pixels
+// that no code reaches keep index 0; pixels past the right edge are dropped.
+int DecodeRle(const uint8_t* p, size_t n, const BmpLayout& b, imgdes* img) {
+    const bool four = b.compression == BI_RLE4;
+    const uint64_t width = static_cast<uint64_t>(b.width), height = static_cast<uint64_t>(b.height);
+    std::memset(img->ibuff, 0, static_cast<size_t>(img->buffwidth) * height);
+    uint64_t x = 0, y = 0;
+    uint8_t* row = DestRow(b, img, 0);
+    auto put = [&](uint8_t index) {
+        if (x < width) {
+            if (!four)
+                row[x] = index;
+            else if (x & 1)
+                row[x / 2] |= index & 0x0F;
+            else
+                row[x / 2] |= static_cast<uint8_t>(index << 4);
+        }
+        ++x;
+    };
+    size_t i = 0;
+    while (y < height) {
+        if (n - i < 2) return IL_BAD_BMP;
+        uint8_t count = p[i], code = p[i + 1];
+        i += 2;
+        if (count) {
+            uint8_t first = four ? code >> 4 : code, second = code & 0x0F;
+            for (unsigned k = 0; k < count; ++k) put(four && (k & 1) ? second : first);
+            continue;
+        }
+        if (code == 0 || code == 2) {
+            if (code == 0) {
+                x = 0;
+                ++y;
+            } else {
+                if (n - i < 2) return IL_BAD_BMP;
+                x += p[i];
+                y += p[i + 1];
+                i += 2;
+            }
+            if (y < height) row = DestRow(b, img, static_cast<uint32_t>(y));
+            continue;
+        }
+        if (code == 1) return IL_OK;
+        size_t bytes = four ? (code + 1u) / 2 : code;
+        if (n - i < bytes) return IL_BAD_BMP;
+        for (unsigned k = 0; k < code; ++k)
+            put(four ? (k & 1 ? p[i + k / 2] & 0x0F : p[i + k / 2] >> 4) : p[i + k]);
+        i += bytes + (bytes & 1);
+        if (i > n) i = n;
+    }
+    return IL_OK;
+}
+
+}  // namespace
+
+int BmpReadInfo(const uint8_t* data, size_t size, BmpInfo* info) {
+    if (!info) return IL_BAD_DATA;
+    BmpLayout b;
+    if (int rc = ParseLayout(data, size, b); rc != IL_OK) return rc;
+    *info = {};
+    info->biSize = b.headerSize;
+    info->biWidth = b.width;
+    info->biHeight = b.height;
+    info->biPlanes = b.planes;
+    info->biBitCount = static_cast<uint16_t>(b.bits);
+    info->biCompression = b.compression;
+    info->biSizeImage = b.sizeImage;
+    info->biXPelsPerMeter = b.xPelsPerMeter;
+    info->biYPelsPerMeter = b.yPelsPerMeter;
+    info->biClrUsed = b.paletteEntries;
+    info->biClrImportant = b.clrImportant;
+    return IL_OK;
+}
+
+int BmpDecode(const uint8_t* data, size_t size, imgdes* img) {
+    BmpLayout b;
+    if (int rc = ParseLayout(data, size, b); rc != IL_OK) return rc;
+    if (CheckTarget(img, b.width, b.height, b.bits) != IL_OK) return IL_BAD_DATA;
+    if (b.bits <= 8) LoadPalette(data, b, img);
+    const uint8_t* pixels = data + b.pixelOffset;
+    if (IsRle(b)) return DecodeRle(pixels, size - b.pixelOffset, b, img);
+    if (b.fileBits == 16 || b.fileBits == 32)
+        DecodeBitfields(pixels, b, img);
+    else
+        DecodeDirect(pixels, b, img);
+    return IL_OK;
+}
+
+}  // namespace imagelib
+
+int bmpinfo(const char* path, BmpInfo* info) { return imagelib::WithFile(path, imagelib::BmpReadInfo, info); }
+
+int loadbmp(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::BmpDecode, img); }
+
+// Windows 3 bitmap, uncompressed, bottom-up, with the full colour table.
+int savebmp(const char* path, const imgdes* img, int /*compression*/) {
+    using namespace imagelib;
+    if (int rc = CheckImage(img); rc != IL_OK) return rc;
+    const int bits = ImageBits(img);
+    const uint32_t width = static_cast<uint32_t>(ImageWidth(img)), height = static_cast<uint32_t>(ImageHeight(img));
+    const size_t paletteBytes = bits == 24 ? 0 : (size_t{1} << bits) * 4;
+    const size_t offBits = FileHeaderSize + sizeof(BITMAPINFOHEADER) + paletteBytes;
+    const size_t imageBytes = size_t{img->buffwidth} * height;
+    if (imageBytes > UINT32_MAX - offBits) return IL_NO_MEMORY;
+
+    FileWriter out;
+    if (int rc = out.Open(path); rc != IL_OK) return rc;
+    out.Put8('B');
+    out.Put8('M');
+    out.Put32le(static_cast<uint32_t>(offBits + imageBytes));
+    out.Put32le(0);
+    out.Put32le(static_cast<uint32_t>(offBits));
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = static_cast<int32_t>(width);
+    h.biHeight = static_cast<int32_t>(height);
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<uint16_t>(bits);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<uint32_t>(imageBytes);
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 2835;  // 72 dpi
+    h.biClrUsed = static_cast<uint32_t>(paletteBytes / 4);
+    out.Write(&h, sizeof h);  // the header's fields are little-endian, as on this host
+    if (paletteBytes) {
+        std::vector<RGBQUAD> palette(paletteBytes / 4, RGBQUAD{0, 0, 0, 0});
+        for (size_t i = 0; i < palette.size() && i < static_cast<size_t>(img->colors); ++i)
+            palette[i] = {img->palette[i].rgbBlue, img->palette[i].rgbGreen, img->palette[i].rgbRed, 0};
+        out.Write(palette.data(), paletteBytes);
+    }
+    std::vector<uint8_t> row(img->buffwidth);
+    for (uint32_t y = height; y-- > 0;) {
+        std::memcpy(row.data(), ImageRow(img, y), row.size());
+        ClearRowTail(row.data(), width, bits, row.size());
+        out.Write(row.data(), row.size());
+    }
+    return out.Commit();
+}
