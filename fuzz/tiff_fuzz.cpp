@@ -1,15 +1,7 @@
-// Feeds arbitrary bytes to the TIFF header reader and, when it accepts them, the decoder.
-#include <cstddef>
-#include <cstdint>
-
-#include "platform/imagelib/codecs.h"
+// Fuzz target: TIFF file information and decoding.
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TifInfo info;
-    if (imagelib::TifReadInfo(data, size, &info) != IL_OK) return 0;
-    imgdes img;
-    if (allocimage(&img, info.width, info.height, info.bitsPerPixel) != IL_OK) return 0;
-    imagelib::TifDecode(data, size, &img);
-    freeimage(&img);
+    fuzz::DecodeOnce(data, size, imagelib::TifReadInfo, imagelib::TifDecode);
     return 0;
 }

@@ -1,0 +1,277 @@
+// JPEG files through libjpeg-turbo's libjpeg API: header information, decoding and the
+// JFIF writer.
+//
+// libjpeg reports fatal errors through error_exit, which must not return: ours jumps
+// back to the function that started the codec, which then destroys it (releasing all of
+// libjpeg's memory) and returns the library's code. No C++ object with a destructor lives
+// between a setjmp and the libjpeg calls it guards.
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+// clang-format off: jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include "codec_util.h"
+#include "codecs.h"
+#include "internal.h"
+#include "rowexpand.h"
+
+namespace imagelib {
+namespace {
+
+// A real progressive file has about ten scans; thousands of empty ones are an attack that
+// makes each pass walk the whole coefficient buffer again.
+constexpr int kMaxScans = 500;
+
+struct JpegErrors {
+    jpeg_error_mgr mgr;  // first member: libjpeg's pointer to it is a pointer to us
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
+
+// Warnings that mean the entropy-coded data is damaged or cut short end the codec like
+// an error, so a truncated file never decodes silently into grey padding. Harmless ones
+// (extra bytes before a marker, an unusual JFIF version) pass.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace output
+    switch (cinfo->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+            JumpBack(cinfo);
+        default:
+            break;
+    }
+}
+
+void OnOutput(j_common_ptr) {}
+
+void InstallErrors(JpegErrors& errors) {
+    jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = JumpBack;
+    errors.mgr.emit_message = OnMessage;
+    errors.mgr.output_message = OnOutput;
+}
+
+void LimitScans(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) JumpBack(cinfo);
+}
+
+bool IsCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+// The depth a file is delivered at: 8-bit grey, or 24-bit for colour and CMYK; 0 for
+// colour spaces that cannot be shown (two components, unknown layouts).
+int DeliveredBits(const jpeg_decompress_struct& cinfo) {
+    switch (cinfo.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            return 8;
+        case JCS_YCbCr:
+        case JCS_RGB:
+            return 24;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            return cinfo.num_components == 4 ? 24 : 0;
+        default:
+            return 0;
+    }
+}
+
+void FillInfo(const jpeg_decompress_struct& cinfo, JpgInfo* info) {
+    *info = {};
+    info->fileType = 1;
+    info->width = static_cast<int32_t>(cinfo.image_width);
+    info->height = static_cast<int32_t>(cinfo.image_height);
+    info->components = cinfo.num_components;
+    info->colorSpace = cinfo.jpeg_color_space;
+    info->progressive = cinfo.progressive_mode ? 1 : 0;
+    info->hSampling = cinfo.comp_info ? cinfo.comp_info[0].h_samp_factor : 0;
+    info->vSampling = cinfo.comp_info ? cinfo.comp_info[0].v_samp_factor : 0;
+    info->restartInterval = static_cast<int32_t>(cinfo.restart_interval);
+    info->bitsPerPixel = DeliveredBits(cinfo);
+}
+
+// CMYK as Adobe applications store it (inverted: 255 is no ink) to B, G, R:
+// each channel is (1 - C)(1 - K), the plain conversion ImageMagick applies too.
+void CmykRowToBgr(const JSAMPLE* cmyk, uint8_t* bgr, JDIMENSION width) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        unsigned k = cmyk[3];
+        bgr[0] = static_cast<uint8_t>((cmyk[2] * k + 127) / 255);
+        bgr[1] = static_cast<uint8_t>((cmyk[1] * k + 127) / 255);
+        bgr[2] = static_cast<uint8_t>((cmyk[0] * k + 127) / 255);
+    }
+}
+
+// Decodes the scanlines straight into the picture's rows (grey and B, G, R), or through
+// one CMYK row that is converted.
+void ReadScanlines(j_decompress_ptr cinfo, imgdes* img) {
+    const JDIMENSION height = cinfo->output_height;
+    if (IsCmyk(cinfo->out_color_space)) {
+        JSAMPARRAY cmyk =
+            (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, cinfo->output_width * 4, 1);
+        while (cinfo->output_scanline < height) {
+            JDIMENSION y = cinfo->output_scanline;
+            jpeg_read_scanlines(cinfo, cmyk, 1);
+            CmykRowToBgr(cmyk[0], ImageRow(img, y), cinfo->output_width);
+        }
+        return;
+    }
+    constexpr JDIMENSION kBatch = 16;
+    JSAMPROW rows[kBatch];
+    while (cinfo->output_scanline < height) {
+        JDIMENSION first = cinfo->output_scanline;
+        JDIMENSION count = height - first < kBatch ? height - first : kBatch;
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = ImageRow(img, first + i);
+        jpeg_read_scanlines(cinfo, rows, count);
+    }
+}
+
+// Reads the header into info and, when img is given, decodes the picture into it.
+int RunDecoder(const uint8_t* data, size_t size, JpgInfo* info, imgdes* img) {
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    jpeg_progress_mgr progress;
+    cinfo.err = nullptr;
+    InstallErrors(errors);
+    cinfo.err = &errors.mgr;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return IL_BAD_JPG;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = LimitScans;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    FillInfo(cinfo, info);
+
+    int rc = info->bitsPerPixel ? IL_OK : IL_BAD_JPG;
+    if (rc == IL_OK && img) {
+        rc = CheckDecodedSize(info->width, info->height, info->bitsPerPixel, IL_BAD_JPG);
+        if (rc == IL_OK) rc = CheckTarget(img, info->width, info->height, info->bitsPerPixel);
+    }
+    if (rc != IL_OK || !img) {
+        jpeg_destroy_decompress(&cinfo);
+        return rc;
+    }
+
+    // Progressive and multi-scan files hold every coefficient in memory; libjpeg refuses
+    // (it has no backing store) when that would pass the limit.
+    cinfo.mem->max_memory_to_use = static_cast<long>(std::min<size_t>(MaxImageBytes() * 3, LONG_MAX));
+    cinfo.out_color_space = info->bitsPerPixel == 8 ? JCS_GRAYSCALE
+                            : IsCmyk(cinfo.jpeg_color_space) ? JCS_CMYK
+                                                             : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    ReadScanlines(&cinfo, img);
+    // The picture is complete; whatever follows the last scan (even a missing EOI) is not
+    // read, and destroying the codec releases it.
+    jpeg_destroy_decompress(&cinfo);
+
+    if (info->bitsPerPixel == 8) FillGreyRamp(img);
+    for (uint32_t y = 0; y < static_cast<uint32_t>(info->height); ++y)
+        ClearRowTail(ImageRow(img, y), static_cast<uint32_t>(info->width), info->bitsPerPixel, img->buffwidth);
+    return IL_OK;
+}
+
+bool HasGreyPalette(const imgdes* img) {
+    if (ImageBits(img) != 8 || img->colors != 256) return false;
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD& c = img->palette[i];
+        if (c.rgbRed != i || c.rgbGreen != i || c.rgbBlue != i) return false;
+    }
+    return true;
+}
+
+// Feeds the picture to the compressor: 24-bit and grey rows as they are, in batches;
+// palette pictures expanded to B, G, R a batch of rows at a time.
+void WriteScanlines(j_compress_ptr cinfo, const imgdes* img, bool direct) {
+    constexpr JDIMENSION kBatch = 64;
+    const JDIMENSION height = cinfo->image_height;
+    JSAMPROW rows[kBatch];
+    JSAMPARRAY expanded = nullptr;
+    if (!direct)
+        expanded = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                               cinfo->image_width * 3, kBatch);
+    while (cinfo->next_scanline < height) {
+        JDIMENSION first = cinfo->next_scanline;
+        JDIMENSION count = height - first < kBatch ? height - first : kBatch;
+        for (JDIMENSION i = 0; i < count; ++i) {
+            if (direct) {
+                rows[i] = ImageRow(img, first + i);
+            } else {
+                ExpandRowToBgr(img, first + i, expanded[i]);
+                rows[i] = expanded[i];
+            }
+        }
+        jpeg_write_scanlines(cinfo, rows, count);
+    }
+}
+
+int RunEncoder(const imgdes* img, int quality, std::FILE* file) {
+    jpeg_compress_struct cinfo;
+    JpegErrors errors;
+    InstallErrors(errors);
+    cinfo.err = &errors.mgr;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return std::ferror(file) ? IL_DISK_FULL : IL_NO_MEMORY;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    const bool grey = HasGreyPalette(img);
+    cinfo.image_width = static_cast<JDIMENSION>(ImageWidth(img));
+    cinfo.image_height = static_cast<JDIMENSION>(ImageHeight(img));
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality < 0 ? 0 : quality > 100 ? 100 : quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    WriteScanlines(&cinfo, img, grey || ImageBits(img) == 24);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return IL_OK;
+}
+
+}  // namespace
+
+int JpgReadInfo(const uint8_t* data, size_t size, JpgInfo* info) {
+    if (!info) return IL_BAD_DATA;
+    return RunDecoder(data, size, info, nullptr);
+}
+
+int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
+    if (int rc = CheckImage(img); rc != IL_OK) return rc;
+    JpgInfo info;
+    return RunDecoder(data, size, &info, img);
+}
+
+}  // namespace imagelib
+
+int jpeginfo(const char* path, JpgInfo* info) {
+    if (!info) return IL_BAD_DATA;
+    imagelib::FileData file;
+    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
+    return imagelib::JpgReadInfo(file.bytes.get(), file.size, info);
+}
+
+int loadjpg(const char* path, imgdes* img) {
+    if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
+    imagelib::FileData file;
+    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
+    return imagelib::JpgDecode(file.bytes.get(), file.size, img);
+}
+
+int savejpg(const char* path, const imgdes* img, int quality) {
+    if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
+    imagelib::FileWriter writer;
+    if (int rc = writer.Open(path); rc != IL_OK) return rc;
+    if (int rc = imagelib::RunEncoder(img, quality, writer.file()); rc != IL_OK) return rc;
+    return writer.Commit();
+}

@@ -1,0 +1,602 @@
+// TIFF files through libtiff: header information and decoding of the first page from
+// bytes in memory, and an uncompressed writer.
+//
+// The decoder reads strips or rows of tiles itself (chunky or planar, any compression
+// libtiff has) and converts the samples to the delivered depth: bilevel, grey and palette
+// pictures keep their values with a colour table that shows them; RGB, CMYK and YCbCr
+// become 24-bit B, G, R. Layouts that this does not cover, but libtiff's RGBA interface
+// does, go through that.
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <vector>
+
+#include "codec_util.h"
+#include "codecs.h"
+#include "internal.h"
+
+namespace imagelib {
+namespace {
+
+// ---- libtiff set-up ----------------------------------------------------------------
+
+// The error flag of one open file; libtiff's messages themselves are dropped.
+int OnTiffError(TIFF*, void* userData, const char*, const char*, va_list) {
+    if (userData) *static_cast<bool*>(userData) = true;
+    return 1;
+}
+int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// A few libtiff messages are raised without a file handle and reach the global
+// handlers only; those print nothing either.
+void SilenceGlobalHandlers() {
+    static const bool done = [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+TIFFOpenOptions* MakeOptions(bool* errorFlag) {
+    SilenceGlobalHandlers();
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) return nullptr;
+    size_t cap = std::min<size_t>(MaxImageBytes(), static_cast<size_t>(INT64_MAX));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(cap));
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, OnTiffError, errorFlag);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, OnTiffWarning, nullptr);
+    return opts;
+}
+
+// ---- Reading from memory --------------------------------------------------------------
+
+struct MemoryFile {
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t pos;
+};
+
+tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t n) {
+    auto* f = static_cast<MemoryFile*>(handle);
+    if (n <= 0 || f->pos >= f->size) return 0;
+    uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), f->size - f->pos);
+    std::memcpy(buffer, f->data + f->pos, take);
+    f->pos += take;
+    return static_cast<tmsize_t>(take);
+}
+tmsize_t MemoryWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
+    auto* f = static_cast<MemoryFile*>(handle);
+    uint64_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
+    uint64_t pos;
+    if (__builtin_add_overflow(base, offset, &pos) || pos > static_cast<uint64_t>(INT64_MAX))
+        return static_cast<toff_t>(-1);
+    f->pos = pos;
+    return pos;
+}
+int MemoryClose(thandle_t) { return 0; }
+toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
+int MemoryMap(thandle_t handle, void** base, toff_t* size) {
+    auto* f = static_cast<MemoryFile*>(handle);
+    *base = const_cast<uint8_t*>(f->data);
+    *size = f->size;
+    return 1;
+}
+void MemoryUnmap(thandle_t, void*, toff_t) {}
+
+// An open file in memory; every libtiff error sets `failed`.
+class TiffInput {
+public:
+    TiffInput(const uint8_t* data, size_t size) : file_{data, size, 0} {
+        if (!data || size < 8) return;
+        TIFFOpenOptions* opts = MakeOptions(&failed_);
+        if (!opts) return;
+        tif_ = TIFFClientOpenExt("memory", "r", &file_, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
+                                 MemorySize, MemoryMap, MemoryUnmap, opts);
+        TIFFOpenOptionsFree(opts);
+    }
+    ~TiffInput() {
+        if (tif_) TIFFClose(tif_);
+    }
+    TiffInput(const TiffInput&) = delete;
+    TiffInput& operator=(const TiffInput&) = delete;
+
+    TIFF* tif() const { return tif_; }
+    bool failed() const { return failed_; }
+
+private:
+    MemoryFile file_;
+    bool failed_ = false;
+    TIFF* tif_ = nullptr;
+};
+
+// ---- The picture's layout ---------------------------------------------------------------
+
+enum class Kind {
+    Grey,     // bilevel and grey: values kept, colour table shows them
+    Palette,  // values kept, the file's colour map
+    Rgb,      // RGB, and YCbCr that libtiff's JPEG codec turns into RGB
+    Cmyk,
+    Rgba,     // anything else libtiff's RGBA interface reads
+};
+
+struct Layout {
+    uint32_t width = 0, height = 0;
+    uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, compression = 1, planar = 1;
+    Kind kind = Kind::Grey;
+    int bits = 0;        // delivered depth
+    int channels = 1;    // samples the conversion uses per pixel
+};
+
+uint16_t Field16(TIFF* tif, ttag_t tag, uint16_t fallback) {
+    uint16_t v = fallback;
+    return TIFFGetFieldDefaulted(tif, tag, &v) == 1 ? v : fallback;
+}
+
+int DepthForIndexes(uint16_t bitsPerSample) { return bitsPerSample == 1 ? 1 : bitsPerSample <= 4 ? 4 : 8; }
+
+bool ClassifyDirect(TIFF* tif, Layout& l) {
+    const uint16_t bps = l.bitsPerSample, spp = l.samplesPerPixel;
+    const bool wide = bps == 8 || bps == 16;
+    switch (l.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK:
+            if (!(bps == 1 || bps == 2 || bps == 4 || wide) || (bps < 8 && spp != 1)) return false;
+            l.kind = Kind::Grey;
+            l.bits = DepthForIndexes(bps);
+            return true;
+        case PHOTOMETRIC_PALETTE: {
+            uint16_t *r, *g, *b;
+            if (!(bps == 1 || bps == 2 || bps == 4 || bps == 8) || spp != 1 ||
+                TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1)
+                return false;
+            l.kind = Kind::Palette;
+            l.bits = DepthForIndexes(bps);
+            return true;
+        }
+        case PHOTOMETRIC_YCBCR:
+            if (l.compression != COMPRESSION_JPEG || bps != 8 || spp != 3) return false;
+            // libtiff's JPEG codec converts to RGB and reports RGB strip sizes from here on.
+            if (TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) return false;
+            l.kind = Kind::Rgb;
+            l.channels = 3;
+            l.bits = 24;
+            return true;
+        case PHOTOMETRIC_RGB:
+            if (!wide || spp < 3) return false;
+            l.kind = Kind::Rgb;
+            l.channels = 3;
+            l.bits = 24;
+            return true;
+        case PHOTOMETRIC_SEPARATED:
+            if (!wide || spp < 4 || Field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK) return false;
+            l.kind = Kind::Cmyk;
+            l.channels = 4;
+            l.bits = 24;
+            return true;
+        default:
+            return false;
+    }
+}
+
+int ReadLayout(TIFF* tif, Layout& l) {
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1 ||
+        l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
+        return IL_BAD_TIF;
+    l.bitsPerSample = Field16(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    l.samplesPerPixel = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    l.compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    l.planar = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    uint16_t sampleFormat = Field16(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
+        l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
+    if (l.samplesPerPixel == 0 || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID))
+        return IL_BAD_TIF;
+    if (ClassifyDirect(tif, l)) return IL_OK;
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message)) return IL_BAD_TIF;
+    l.kind = Kind::Rgba;
+    l.bits = 24;
+    return IL_OK;
+}
+
+// ---- Reading bands of rows --------------------------------------------------------------
+
+// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
+// uses: plane p's row r starts at row(p, r).
+class BandReader {
+public:
+    int Init(TIFF* tif, const Layout& l) {
+        tif_ = tif;
+        height_ = l.height;
+        tiled_ = TIFFIsTiled(tif) != 0;
+        planes_ = l.planar == PLANARCONFIG_SEPARATE ? static_cast<uint32_t>(l.channels) : 1;
+        const uint64_t samplesInRow = static_cast<uint64_t>(l.width) *
+                                      (l.planar == PLANARCONFIG_SEPARATE ? 1u : l.samplesPerPixel);
+        if (!RowBytes(samplesInRow, l.bitsPerSample, 1, rowBytes_)) return IL_NO_MEMORY;
+        if (tiled_) {
+            if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth_) != 1 ||
+                TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows_) != 1 || tileWidth_ == 0 || bandRows_ == 0)
+                return IL_BAD_TIF;
+            size_t tileBits;
+            if (!CheckedMul(tileWidth_, static_cast<size_t>(l.bitsPerSample) * (samplesInRow / l.width), tileBits) ||
+                tileBits % 8 != 0)
+                return IL_BAD_TIF;  // tile columns must start on a byte
+            tileRowBytes_ = static_cast<size_t>(TIFFTileRowSize64(tif));
+            uint64_t tileSize = TIFFTileSize64(tif);
+            if (tileRowBytes_ == 0 || tileSize == 0 || tileRowBytes_ * 8 < tileBits) return IL_BAD_TIF;
+            if (tileSize > MaxImageBytes()) return IL_NO_MEMORY;
+            tile_.resize(static_cast<size_t>(tileSize));
+        } else {
+            bandRows_ = Field32(TIFFTAG_ROWSPERSTRIP, height_);
+            if (bandRows_ == 0) return IL_BAD_TIF;
+            stripsPerPlane_ = (height_ - 1) / std::min(bandRows_, height_) + 1;
+        }
+        bandRows_ = std::min(bandRows_, height_);
+        size_t planeBytes, total;
+        if (!CheckedMul(rowBytes_, bandRows_, planeBytes) || !CheckedMul(planeBytes, planes_, total) ||
+            total > MaxImageBytes())
+            return IL_NO_MEMORY;
+        planeBytes_ = planeBytes;
+        band_.resize(total);
+        return IL_OK;
+    }
+
+    uint32_t bands() const { return (height_ - 1) / bandRows_ + 1; }
+    uint32_t bandRows() const { return bandRows_; }
+    const uint8_t* row(uint32_t plane, uint32_t r) const { return band_.data() + plane * planeBytes_ + r * rowBytes_; }
+
+    // Reads band b; false on any libtiff failure or short data.
+    bool Read(uint32_t b) {
+        const uint32_t rows = std::min(bandRows_, height_ - b * bandRows_);
+        for (uint32_t p = 0; p < planes_; ++p) {
+            uint8_t* dest = band_.data() + p * planeBytes_;
+            if (!(tiled_ ? ReadTileRow(b, p, rows, dest) : ReadStrip(b, p, rows, dest))) return false;
+        }
+        return true;
+    }
+
+private:
+    uint32_t Field32(ttag_t tag, uint32_t fallback) const {
+        uint32_t v = fallback;
+        return TIFFGetFieldDefaulted(tif_, tag, &v) == 1 ? v : fallback;
+    }
+
+    bool ReadStrip(uint32_t b, uint32_t plane, uint32_t rows, uint8_t* dest) {
+        const uint64_t strip = static_cast<uint64_t>(plane) * stripsPerPlane_ + b;
+        if (strip >= TIFFNumberOfStrips(tif_)) return false;
+        const tmsize_t want = static_cast<tmsize_t>(rows * rowBytes_);
+        return TIFFReadEncodedStrip(tif_, static_cast<uint32_t>(strip), dest, want) == want;
+    }
+
+    bool ReadTileRow(uint32_t b, uint32_t plane, uint32_t rows, uint8_t* dest) {
+        const uint32_t y = b * bandRows_;
+        for (size_t offset = 0, x = 0; offset < rowBytes_; offset += tileRowBytes_, x += tileWidth_) {
+            const uint32_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(x), y, 0, static_cast<uint16_t>(plane));
+            if (tile >= TIFFNumberOfTiles(tif_)) return false;
+            const tmsize_t want = static_cast<tmsize_t>(tile_.size());
+            if (TIFFReadEncodedTile(tif_, tile, tile_.data(), want) != want) return false;
+            const size_t copy = std::min(tileRowBytes_, rowBytes_ - offset);
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(dest + r * rowBytes_ + offset, tile_.data() + r * tileRowBytes_, copy);
+        }
+        return true;
+    }
+
+    TIFF* tif_ = nullptr;
+    uint32_t height_ = 0, bandRows_ = 0, tileWidth_ = 0, planes_ = 1;
+    uint64_t stripsPerPlane_ = 0;
+    bool tiled_ = false;
+    size_t rowBytes_ = 0, tileRowBytes_ = 0, planeBytes_ = 0;
+    std::vector<uint8_t> band_, tile_;
+};
+
+// ---- Converting samples ----------------------------------------------------------------
+
+// 16-bit samples to 8 bits, rounded to the nearest (v / 257), as ImageMagick scales them.
+inline uint8_t Scale16(uint32_t v) { return static_cast<uint8_t>((v + 128) / 257); }
+
+// Where channel c of a row's pixels lies: its first sample and the step between pixels.
+struct Channels {
+    const uint8_t* first[4];
+    size_t step;
+    bool wide;
+    uint32_t Get(int c, uint32_t x) const {
+        const uint8_t* p = first[c] + x * step;
+        if (!wide) return *p;
+        uint16_t v;
+        std::memcpy(&v, p, 2);  // libtiff has swapped it to the host's order
+        return v;
+    }
+};
+
+Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
+    Channels ch{};
+    ch.wide = l.bitsPerSample == 16;
+    const size_t sampleBytes = ch.wide ? 2 : 1;
+    const bool separate = l.planar == PLANARCONFIG_SEPARATE;
+    ch.step = separate ? sampleBytes : sampleBytes * l.samplesPerPixel;
+    for (int c = 0; c < l.channels; ++c)
+        ch.first[c] = separate ? band.row(static_cast<uint32_t>(c), r) : band.row(0, r) + c * sampleBytes;
+    return ch;
+}
+
+// Bilevel, grey and palette rows: the values themselves; 2-bit values become nibbles and
+// 16-bit grey is scaled to 8 bits.
+void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_t* out) {
+    const uint8_t* in = band.row(0, r);
+    const uint32_t width = l.width;
+    if (l.bitsPerSample == 2) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t v = (in[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+            if (x & 1)
+                out[x >> 1] |= v;
+            else
+                out[x >> 1] = static_cast<uint8_t>(v << 4);
+        }
+    } else if (l.bitsPerSample < 8 || (l.bitsPerSample == 8 && l.samplesPerPixel == 1) ||
+               (l.bitsPerSample == 8 && l.planar == PLANARCONFIG_SEPARATE)) {
+        std::memcpy(out, in, (static_cast<size_t>(width) * l.bitsPerSample + 7) / 8);
+    } else {
+        Channels ch = RowChannels(band, l, r);
+        for (uint32_t x = 0; x < width; ++x) out[x] = ch.wide ? Scale16(ch.Get(0, x)) : static_cast<uint8_t>(ch.Get(0, x));
+    }
+}
+
+void ConvertRgbRow(const Channels& ch, uint32_t width, uint8_t* out) {
+    for (uint32_t x = 0; x < width; ++x, out += 3) {
+        if (ch.wide) {
+            out[0] = Scale16(ch.Get(2, x));
+            out[1] = Scale16(ch.Get(1, x));
+            out[2] = Scale16(ch.Get(0, x));
+        } else {
+            out[0] = ch.first[2][x * ch.step];
+            out[1] = ch.first[1][x * ch.step];
+            out[2] = ch.first[0][x * ch.step];
+        }
+    }
+}
+
+// CMYK ink values (0: no ink) to B, G, R: each channel is (1 - C)(1 - K), at 16 bits.
+void ConvertCmykRow(const Channels& ch, uint32_t width, uint8_t* out) {
+    const uint32_t scale = ch.wide ? 1 : 257;
+    for (uint32_t x = 0; x < width; ++x, out += 3) {
+        uint64_t k = 65535 - ch.Get(3, x) * scale;
+        for (int c = 0; c < 3; ++c) {
+            uint64_t v = 65535 - ch.Get(c, x) * scale;
+            out[2 - c] = Scale16(static_cast<uint32_t>((v * k + 32767) / 65535));
+        }
+    }
+}
+
+int DecodeBands(TIFF* tif, const Layout& l, imgdes* img, const bool& failed) {
+    BandReader band;
+    if (int rc = band.Init(tif, l); rc != IL_OK) return rc;
+    for (uint32_t b = 0; b < band.bands(); ++b) {
+        if (!band.Read(b) || failed) return IL_BAD_TIF;
+        const uint32_t first = b * band.bandRows();
+        const uint32_t rows = std::min(band.bandRows(), l.height - first);
+        for (uint32_t r = 0; r < rows; ++r) {
+            uint8_t* out = ImageRow(img, first + r);
+            if (l.kind == Kind::Grey || l.kind == Kind::Palette)
+                ConvertIndexRow(band, l, r, out);
+            else if (l.kind == Kind::Rgb)
+                ConvertRgbRow(RowChannels(band, l, r), l.width, out);
+            else
+                ConvertCmykRow(RowChannels(band, l, r), l.width, out);
+        }
+    }
+    return IL_OK;
+}
+
+int DecodeRgba(TIFF* tif, const Layout& l, imgdes* img) {
+    size_t pixels, bytes;
+    if (!CheckedMul(l.width, l.height, pixels) || !CheckedMul(pixels, 4, bytes) || bytes > MaxImageBytes())
+        return IL_NO_MEMORY;
+    std::vector<uint32_t> raster(pixels);
+    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0)) return IL_BAD_TIF;
+    for (uint32_t y = 0; y < l.height; ++y) {
+        const uint32_t* in = raster.data() + static_cast<size_t>(y) * l.width;
+        uint8_t* out = ImageRow(img, y);
+        for (uint32_t x = 0; x < l.width; ++x, out += 3) {
+            out[0] = static_cast<uint8_t>(TIFFGetB(in[x]));
+            out[1] = static_cast<uint8_t>(TIFFGetG(in[x]));
+            out[2] = static_cast<uint8_t>(TIFFGetR(in[x]));
+        }
+    }
+    return IL_OK;
+}
+
+// The colour table: the file's colour map, or a grey ramp of the file's levels (falling
+// for MinIsWhite). 2-bit values use the first 4 of the 16 entries.
+void SetPalette(TIFF* tif, const Layout& l, imgdes* img) {
+    ClearPalette(img);
+    const uint32_t levels = l.bitsPerSample >= 8 ? 256 : 1u << l.bitsPerSample;
+    const uint32_t entries = std::min<uint32_t>(levels, static_cast<uint32_t>(img->colors));
+    if (l.kind == Kind::Palette) {
+        uint16_t *r, *g, *b;
+        TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b);
+        for (uint32_t i = 0; i < entries; ++i) img->palette[i] = {Scale16(b[i]), Scale16(g[i]), Scale16(r[i]), 0};
+        return;
+    }
+    const bool falling = l.photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint8_t v = static_cast<uint8_t>(i * 255 / (levels - 1));
+        if (falling) v = static_cast<uint8_t>(255 - v);
+        img->palette[i] = {v, v, v, 0};
+    }
+}
+
+void FillInfo(TIFF* tif, const Layout& l, TifInfo* info) {
+    *info = {};
+    info->byteOrder = TIFFIsBigEndian(tif) ? 0x4D4D : 0x4949;
+    info->width = static_cast<int32_t>(l.width);
+    info->height = static_cast<int32_t>(l.height);
+    info->bitsPerSample = l.bitsPerSample;
+    info->samplesPerPixel = l.samplesPerPixel;
+    info->photometric = l.photometric;
+    info->compression = l.compression;
+    info->planarConfig = l.planar;
+    info->bitsPerPixel = l.bits;
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+// The writer's FILE* as a libtiff client file; the first failed write keeps its errno.
+struct FileSink {
+    std::FILE* file;
+    int error;
+};
+
+tmsize_t SinkRead(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t SinkWrite(thandle_t handle, void* data, tmsize_t n) {
+    auto* s = static_cast<FileSink*>(handle);
+    if (n <= 0) return 0;
+    size_t done = std::fwrite(data, 1, static_cast<size_t>(n), s->file);
+    if (done != static_cast<size_t>(n) && !s->error) s->error = errno ? errno : EIO;
+    return static_cast<tmsize_t>(done);
+}
+toff_t SinkSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* s = static_cast<FileSink*>(handle);
+    if (offset > static_cast<toff_t>(INT64_MAX) || fseeko(s->file, static_cast<off_t>(offset), whence) != 0)
+        return static_cast<toff_t>(-1);
+    return static_cast<toff_t>(ftello(s->file));
+}
+int SinkClose(thandle_t) { return 0; }
+toff_t SinkSize(thandle_t handle) {
+    auto* s = static_cast<FileSink*>(handle);
+    struct stat st {};
+    std::fflush(s->file);
+    return fstat(fileno(s->file), &st) == 0 ? static_cast<toff_t>(st.st_size) : 0;
+}
+int SinkMap(thandle_t, void**, toff_t*) { return 0; }
+void SinkUnmap(thandle_t, void*, toff_t) {}
+
+void SetTags(TIFF* tif, const imgdes* img, uint32_t rowsPerStrip) {
+    const int bits = ImageBits(img);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(ImageWidth(img)));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(ImageHeight(img)));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits == 24 ? 8 : bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(bits == 24 ? 3 : 1));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bits == 24 ? PHOTOMETRIC_RGB : PHOTOMETRIC_PALETTE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (bits == 24) return;
+    // The colour map has 2^bits entries of 16 bits each (TIFF 6.0, section 5).
+    const size_t entries = size_t{1} << bits;
+    std::vector<uint16_t> map(entries * 3, 0);
+    for (size_t i = 0; i < entries && i < static_cast<size_t>(img->colors); ++i) {
+        map[i] = static_cast<uint16_t>(img->palette[i].rgbRed * 257);
+        map[entries + i] = static_cast<uint16_t>(img->palette[i].rgbGreen * 257);
+        map[2 * entries + i] = static_cast<uint16_t>(img->palette[i].rgbBlue * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+}
+
+// One row as the file stores it: R, G, B for 24-bit, packed indexes otherwise (bits past
+// the last pixel cleared).
+void FileRow(const imgdes* img, uint32_t y, size_t rowBytes, uint8_t* out) {
+    const uint8_t* in = ImageRow(img, y);
+    if (ImageBits(img) == 24) {
+        for (size_t i = 0; i < rowBytes; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+        return;
+    }
+    std::memcpy(out, in, rowBytes);
+    ClearRowTail(out, static_cast<uint32_t>(ImageWidth(img)), ImageBits(img), rowBytes);
+}
+
+bool WriteStrips(TIFF* tif, const imgdes* img, size_t rowBytes, uint32_t rowsPerStrip) {
+    const uint32_t height = static_cast<uint32_t>(ImageHeight(img));
+    std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+    for (uint32_t first = 0, s = 0; first < height; first += rowsPerStrip, ++s) {
+        const uint32_t rows = std::min(rowsPerStrip, height - first);
+        for (uint32_t r = 0; r < rows; ++r) FileRow(img, first + r, rowBytes, strip.data() + r * rowBytes);
+        const tmsize_t size = static_cast<tmsize_t>(rows * rowBytes);
+        if (TIFFWriteEncodedStrip(tif, s, strip.data(), size) != size) return false;
+    }
+    return true;
+}
+
+int WriteTiff(const imgdes* img, std::FILE* file) {
+    const int bits = ImageBits(img);
+    const size_t rowBytes = (static_cast<size_t>(ImageWidth(img)) * bits + 7) / 8;
+    const uint32_t rowsPerStrip =
+        static_cast<uint32_t>(std::clamp<size_t>(65536 / rowBytes, 1, static_cast<size_t>(ImageHeight(img))));
+    bool failed = false;
+    FileSink sink{file, 0};
+    TIFFOpenOptions* opts = MakeOptions(&failed);
+    if (!opts) return IL_NO_MEMORY;
+    TIFF* tif = TIFFClientOpenExt("output", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize, SinkMap,
+                                  SinkUnmap, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif) return IL_CANNOT_CREATE;
+    SetTags(tif, img, rowsPerStrip);
+    bool written = WriteStrips(tif, img, rowBytes, rowsPerStrip);
+    TIFFClose(tif);  // writes the directory
+    if (sink.error) return sink.error == ENOSPC || sink.error == EDQUOT ? IL_DISK_FULL : IL_CANNOT_CREATE;
+    return written && !failed ? IL_OK : IL_CANNOT_CREATE;
+}
+
+}  // namespace
+
+int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info) {
+    if (!info) return IL_BAD_DATA;
+    TiffInput in(data, size);
+    if (!in.tif()) return IL_BAD_TIF;
+    Layout l;
+    if (ReadLayout(in.tif(), l) != IL_OK) return IL_BAD_TIF;
+    FillInfo(in.tif(), l, info);
+    return IL_OK;
+}
+
+int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
+    if (int rc = CheckImage(img); rc != IL_OK) return rc;
+    TiffInput in(data, size);
+    if (!in.tif()) return IL_BAD_TIF;
+    Layout l;
+    if (int rc = ReadLayout(in.tif(), l); rc != IL_OK) return rc;
+    if (int rc = CheckDecodedSize(l.width, l.height, l.bits, IL_BAD_TIF); rc != IL_OK) return rc;
+    if (int rc = CheckTarget(img, static_cast<int>(l.width), static_cast<int>(l.height), l.bits); rc != IL_OK)
+        return rc;
+    int rc = l.kind == Kind::Rgba ? DecodeRgba(in.tif(), l, img) : DecodeBands(in.tif(), l, img, in.failed());
+    if (rc == IL_OK && in.failed()) rc = IL_BAD_TIF;
+    if (rc != IL_OK) return rc;
+    if (img->colors) SetPalette(in.tif(), l, img);
+    for (uint32_t y = 0; y < l.height; ++y) ClearRowTail(ImageRow(img, y), l.width, l.bits, img->buffwidth);
+    return IL_OK;
+}
+
+}  // namespace imagelib
+
+int tiffinfo(const char* path, TifInfo* info) {
+    if (!info) return IL_BAD_DATA;
+    imagelib::FileData file;
+    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
+    return imagelib::TifReadInfo(file.bytes.get(), file.size, info);
+}
+
+int loadtif(const char* path, imgdes* img) {
+    if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
+    imagelib::FileData file;
+    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
+    return imagelib::TifDecode(file.bytes.get(), file.size, img);
+}
+
+int savetif(const char* path, const imgdes* img, int compression) {
+    if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
+    if (compression != 0) return IL_BAD_DATA;
+    imagelib::FileWriter writer;
+    if (int rc = writer.Open(path); rc != IL_OK) return rc;
+    if (int rc = imagelib::WriteTiff(img, writer.file()); rc != IL_OK) return rc;
+    return writer.Commit();
+}
