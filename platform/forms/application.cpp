@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/forms/form.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -16,6 +17,27 @@ TApplication* Application = &g_application;
 TScreen* Screen = &g_screen;
 
 void TApplication::Initialize() { terminated_ = false; }
+
+void TApplication::Register(TForm* form) {
+    if (forms_.empty()) mainForm_ = form;
+    forms_.push_back(form);
+}
+
+void TApplication::DestroyForms() {
+    while (!forms_.empty()) {
+        delete forms_.back();
+        forms_.pop_back();
+    }
+    mainForm_ = nullptr;
+}
+
+void TApplication::Run() {
+    if (!mainForm_ || terminated_) return;
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (qApp) qApp->setApplicationName(QString::fromStdString(Title));
+    mainForm_->Show();
+    if (!terminated_) QApplication::exec();
+}
 
 void TApplication::Terminate() {
     terminated_ = true;

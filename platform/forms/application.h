@@ -2,6 +2,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -26,16 +27,21 @@ public:
         reference = new Form();
         Register(reference);
     }
-    void Run();                 // shows the main window and runs the loop until it ends
+    // Shows the main window and runs the message loop until the main window closes or the
+    // application is told to terminate.
+    void Run();
     void Terminate();           // ends the loop once the current handler has returned
     bool Terminated() const { return terminated_; }
     void ShowException(const std::exception& e);
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     void ProcessMessages();
     TForm* MainForm() const { return mainForm_; }
+    // Destroys the forms made by CreateForm, the last made first.
+    void DestroyForms();
 
 private:
     void Register(TForm* form);
+    std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };

@@ -1,0 +1,11 @@
+// The entry point: the Qt application first, then the program's own start-up.
+#include <QApplication>
+
+#include "app/icon.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(ZelkIcon());
+    return WinMain();
+}

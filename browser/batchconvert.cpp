@@ -1,0 +1,3 @@
+#include "batchconvert.h"
+
+void BatchConvert(const std::string&) {}

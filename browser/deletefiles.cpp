@@ -1,0 +1,3 @@
+#include "deletefiles.h"
+
+void DeleteGraphicFiles() {}

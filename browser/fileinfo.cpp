@@ -1,0 +1,3 @@
+#include "fileinfo.h"
+
+void ShowInfo(const std::string&, const std::string&) {}

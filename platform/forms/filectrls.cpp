@@ -1,0 +1,370 @@
+#include "filectrls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
+#include <cctype>
+
+#include "platform/win/files.h"
+
+namespace {
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool SameTextNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Upper(x) == Upper(y);
+           });
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                             [&](char x, char y) { return lower(x) < lower(y); });
+    bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                [&](char x, char y) { return lower(x) < lower(y); });
+    return less || (!greater && a < b);
+}
+
+// Names that start with a point are the host's hidden files; the lists leave them out, as
+// they leave out hidden files.
+bool Hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+// '*' any run of characters, '?' any one character, others without regard to case.
+bool Glob(const char* name, const char* pattern) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || (*pattern && Upper(*pattern) == Upper(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& pattern) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    if (Glob(name.c_str(), pattern.c_str())) return true;
+    // A name whose extension is longer than three characters also has a short name with the
+    // extension's first three, which a pattern with a three-letter extension matches.
+    size_t point = name.rfind('.');
+    if (point == std::string::npos || name.size() - point - 1 <= 3) return false;
+    std::string shortName = name.substr(0, point + 4);
+    size_t patternPoint = pattern.rfind('.');
+    return patternPoint != std::string::npos && pattern.size() - patternPoint - 1 == 3 &&
+           Glob(shortName.c_str(), pattern.c_str());
+}
+
+// Paints each folder of the folder list indented by its depth.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kDepthRole = Qt::UserRole + 1;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(index.data(kDepthRole).toInt() * 8, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+};
+
+constexpr int kPathRole = Qt::UserRole;
+
+// The folder shown first: the process's current folder, or the first drive's root when
+// that folder lies on no drive (then made the current folder, so that both agree).
+std::string StartingFolder() {
+    std::string folder;
+    if (win::GetCurrentFolder(folder)) return folder;
+    const auto& drives = win::Drives();
+    if (drives.empty()) return "";
+    folder = std::string(1, drives.front().letter) + ":\\";
+    win::SetCurrentFolder(folder);
+    return folder;
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    size_t start = 0;
+    while (start <= mask.size()) {
+        size_t end = std::min(mask.find(';', start), mask.size());
+        std::string pattern = mask.substr(start, end - start);
+        pattern.erase(0, pattern.find_first_not_of(' '));
+        pattern.erase(pattern.find_last_not_of(' ') + 1);
+        if (!pattern.empty() && MatchesPattern(name, pattern)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string NormalFolder(const std::string& folder, const std::string& base) {
+    std::string path = folder;
+    if (path.size() < 2 || path[1] != ':') {
+        if (!path.empty() && path[0] == '\\') path = base.substr(0, 2) + path;
+        else path = base + "\\" + path;
+    }
+    if (path.size() < 2 || path[1] != ':') return "";
+    std::vector<std::string> parts;
+    size_t start = 2;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out = std::string(1, Upper(path[0])) + ":";
+    if (parts.empty()) return out + "\\";
+    for (const std::string& part : parts) out += "\\" + part;
+    return out;
+}
+
+// ---- TDriveComboBox ----
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : TControlOf<QComboBox>(parent) {
+    std::string current = StartingFolder();
+    for (const win::Drive& d : win::Drives()) {
+        char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(d.letter)));
+        addItem(QString("%1: [%2]").arg(QChar(lower)).arg(QString::fromStdString(d.hostRoot)), QChar(d.letter));
+        if (!current.empty() && Upper(current[0]) == d.letter) {
+            setCurrentIndex(count() - 1);
+            drive_ = d.letter;
+        }
+    }
+    if (!drive_ && count() > 0) drive_ = itemData(0).toChar().toLatin1();
+    connect(this, &QComboBox::activated, this, [this](int index) { Choose(index); });
+}
+
+void TDriveComboBox::Choose(int index) {
+    if (index >= 0) SetDrive(itemData(index).toChar().toLatin1());
+}
+
+void TDriveComboBox::SetDrive(char letter) {
+    letter = Upper(letter);
+    int index = findData(QChar(letter));
+    if (index < 0 || letter == drive_) {
+        setCurrentIndex(findData(QChar(drive_)));
+        return;
+    }
+    drive_ = letter;
+    setCurrentIndex(index);
+    Fire(OnChange, this);
+}
+
+// ---- TDirectoryListBox ----
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TControlOf<QListWidget>(parent) {
+    setItemDelegate(new IndentDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Open(item); });
+    directory_ = StartingFolder();
+    std::vector<std::string> files, subfolders;
+    win::ListFolder(directory_, files, subfolders);
+    BuildList(subfolders);
+}
+
+void TDirectoryListBox::SetDrive(char letter) {
+    letter = Upper(letter);
+    if (letter == Drive()) return;
+    auto last = lastFolderOnDrive_.find(letter);
+    SetDirectory(last != lastFolderOnDrive_.end() ? last->second : std::string(1, letter) + ":\\");
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& folder) {
+    if (folder.empty()) return;
+    std::string target = NormalFolder(folder, directory_);
+    if (SameTextNoCase(target, directory_)) return;
+    std::vector<std::string> files, subfolders;
+    if (!win::ListFolder(target, files, subfolders) || !win::SetCurrentFolder(target))
+        throw Exception("Cannot read the folder " + target);
+    directory_ = target;
+    lastFolderOnDrive_[Drive()] = directory_;
+    BuildList(subfolders);
+    if (fileList_) fileList_->SetDirectory(directory_);
+    Fire(OnChange, this);
+}
+
+void TDirectoryListBox::SetFileList(TFileListBox* list) {
+    fileList_ = list;
+    if (fileList_) fileList_->SetDirectory(directory_);
+}
+
+void TDirectoryListBox::Update() {
+    std::vector<std::string> files, subfolders;
+    if (!win::ListFolder(directory_, files, subfolders)) throw Exception("Cannot read the folder " + directory_);
+    BuildList(subfolders);
+}
+
+void TDirectoryListBox::BuildList(const std::vector<std::string>& subfolders) {
+    clear();
+    if (directory_.size() < 3) return;
+    QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto add = [&](const std::string& text, const std::string& path, int depth, const QIcon& icon) {
+        auto* item = new QListWidgetItem(icon, QString::fromStdString(text), this);
+        item->setData(kPathRole, QString::fromStdString(path));
+        item->setData(IndentDelegate::kDepthRole, depth);
+        return item;
+    };
+    std::string path = directory_.substr(0, 3);
+    std::string rootText = path;
+    rootText[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(rootText[0])));
+    QListWidgetItem* current = add(rootText, path, 0, open);
+    int depth = 1;
+    size_t start = 3;
+    while (start < directory_.size()) {
+        size_t end = std::min(directory_.find('\\', start), directory_.size());
+        std::string name = directory_.substr(start, end - start);
+        path = directory_.substr(0, end);
+        current = add(name, path, depth++, open);
+        start = end + 1;
+    }
+    std::vector<std::string> sorted;
+    for (const std::string& name : subfolders)
+        if (!Hidden(name)) sorted.push_back(name);
+    std::sort(sorted.begin(), sorted.end(), LessNoCase);
+    std::string prefix = directory_.size() > 3 ? directory_ + "\\" : directory_;
+    for (const std::string& name : sorted) add(name, prefix + name, depth, closed);
+    setCurrentItem(current);
+}
+
+void TDirectoryListBox::Open(QListWidgetItem* item) {
+    if (!item) return;
+    try {
+        SetDirectory(item->data(kPathRole).toString().toStdString());
+    } catch (const std::exception& e) {
+        Application->ShowException(e);
+    }
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Open(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+// ---- TFileListBox ----
+
+TFileListBox::TFileListBox(QWidget* parent) : TControlOf<QListWidget>(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    viewport()->setMouseTracking(true);
+    directory_ = StartingFolder();
+    ReadFileNames();
+}
+
+void TFileListBox::SetMask(const std::string& mask) {
+    mask_ = mask;
+    ReadFileNames();
+}
+
+void TFileListBox::SetDrive(char letter) {
+    if (Upper(letter) != Drive()) SetDirectory(std::string(1, Upper(letter)) + ":\\");
+}
+
+void TFileListBox::SetDirectory(const std::string& folder) {
+    std::string target = NormalFolder(folder, directory_);
+    if (SameTextNoCase(target, directory_)) return;
+    directory_ = target;
+    ReadFileNames();
+}
+
+void TFileListBox::SetMultiSelect(bool multiSelect) {
+    multiSelect_ = multiSelect;
+    setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TFileListBox::Update() { ReadFileNames(); }
+
+void TFileListBox::ReadFileNames() {
+    std::vector<std::string> files, folders;
+    names_.clear();
+    if (win::ListFolder(directory_, files, folders)) {
+        for (std::string& name : files)
+            if (!Hidden(name) && MatchesMask(name, mask_)) names_.push_back(std::move(name));
+        std::sort(names_.begin(), names_.end(), LessNoCase);
+    }
+    {
+        QSignalBlocker block(this);
+        clear();
+        for (const std::string& name : names_) addItem(QString::fromStdString(name));
+    }
+    Fire(OnChange, this);
+}
+
+bool TFileListBox::Selected(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it && it->isSelected();
+}
+
+void TFileListBox::SetSelected(int index, bool selected) {
+    if (QListWidgetItem* it = item(index)) it->setSelected(selected);
+}
+
+void TFileListBox::SetItemIndex(int index) {
+    // A list of several selections moves only its current item; a list of one selects it.
+    if (multiSelect_) setCurrentRow(index, QItemSelectionModel::NoUpdate);
+    else setCurrentRow(index);
+}
+
+void TFileListBox::ClickFrom(int before) {
+    Fire(OnClick, this);
+    if (currentRow() != before) Fire(OnChange, this);
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+    WORD key = VirtualKeyOf(*event);
+    Fire(OnKeyDown, this, key, ShiftStateOf(event->modifiers()));
+    if (key == 0) return;
+    int before = currentRow();
+    QList<QListWidgetItem*> selectedBefore = selectedItems();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before || selectedItems() != selectedBefore) ClickFrom(before);
+}
+
+void TFileListBox::mousePressEvent(QMouseEvent* event) {
+    // The right button opens the popup menu and leaves the selection alone.
+    if (event->button() != Qt::LeftButton) return;
+    int before = currentRow();
+    QListWidget::mousePressEvent(event);
+    if (itemAt(event->position().toPoint())) ClickFrom(before);
+}
+
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint())) Fire(OnDblClick, this);
+}
+
+void TFileListBox::mouseMoveEvent(QMouseEvent* event) {
+    QListWidget::mouseMoveEvent(event);
+    QPoint p = event->position().toPoint();
+    Fire(OnMouseMove, this, ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+bool TFileListBox::viewportEvent(QEvent* event) {
+    // The hint belongs to the whole list, not to an item.
+    if (event->type() == QEvent::ToolTip) {
+        if (ShowHint() && !Hint().empty())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), QString::fromStdString(Hint()), this);
+        return true;
+    }
+    return QListWidget::viewportEvent(event);
+}

@@ -1,0 +1,78 @@
+#include "stdctrls.h"
+
+#include <QPainter>
+#include <QPalette>
+
+TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick, this); });
+}
+
+TPanel::TPanel(QWidget* parent) : TControlOf<QWidget>(parent) {
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+}
+
+void TPanel::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    update();
+}
+void TPanel::SetBevelInner(TPanelBevel bevel) {
+    bevelInner_ = bevel;
+    update();
+}
+void TPanel::SetBevelOuter(TPanelBevel bevel) {
+    bevelOuter_ = bevel;
+    update();
+}
+void TPanel::SetBevelWidth(int width) {
+    bevelWidth_ = width;
+    update();
+}
+void TPanel::SetBorderWidth(int width) {
+    borderWidth_ = width;
+    update();
+}
+
+namespace {
+
+// Draws a bevel of the given width just inside the rectangle and shrinks the rectangle by
+// it: lowered means shadow on the top and left, light on the bottom and right.
+void DrawBevel(QPainter& painter, QRect& rect, TPanelBevel bevel, int width, const QPalette& palette) {
+    if (bevel == bvNone) return;
+    QColor topLeft = bevel == bvLowered ? palette.color(QPalette::Dark) : palette.color(QPalette::Light);
+    QColor bottomRight = bevel == bvLowered ? palette.color(QPalette::Light) : palette.color(QPalette::Dark);
+    for (int i = 0; i < width && rect.width() > 1 && rect.height() > 1; ++i) {
+        painter.setPen(topLeft);
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        rect.adjust(1, 1, -1, -1);
+    }
+}
+
+}  // namespace
+
+void TPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QRect rect = this->rect();
+    DrawBevel(painter, rect, bevelOuter_, bevelWidth_, palette());
+    rect.adjust(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
+    DrawBevel(painter, rect, bevelInner_, bevelWidth_, palette());
+    if (!caption_.empty()) {
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(caption_));
+    }
+}
+
+void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    Fire(OnDblClick, this);
+}
+
+TProgressBar::TProgressBar(QWidget* parent) : TControlOf<QProgressBar>(parent) {
+    setTextVisible(false);
+    setRange(0, 100);
+}

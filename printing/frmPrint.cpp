@@ -1,0 +1,3 @@
+#include "frmPrint.h"
+
+TfrmPrint::TfrmPrint() = default;

@@ -1,0 +1,3 @@
+#include "slideshow.h"
+
+void StartSlideShow() {}

@@ -1,0 +1,3 @@
+#include "frmAmount.h"
+
+TfrmAmount::TfrmAmount() = default;

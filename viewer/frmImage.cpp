@@ -1,0 +1,3 @@
+#include "frmImage.h"
+
+TfrmImage::TfrmImage() = default;

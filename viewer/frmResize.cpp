@@ -1,0 +1,3 @@
+#include "frmResize.h"
+
+TfrmResize::TfrmResize() = default;

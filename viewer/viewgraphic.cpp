@@ -1,0 +1,3 @@
+#include "viewgraphic.h"
+
+void ViewGraphic(const std::string&, const std::string&) {}
