@@ -1,0 +1,164 @@
+// Test helpers for the codec tests: loading through our library by extension, expanding
+// a picture to RGB, ImageMagick's decoding of the same file, and small byte builders.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/imagelib/imagelib.h"
+#include "support.h"
+
+struct RgbPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // top row first, R, G, B
+};
+
+// "C:" is the host's root in the default drive table.
+inline std::string WinPath(const std::string& host) {
+    std::string win = "C:" + host;
+    std::replace(win.begin(), win.end(), '/', '\\');
+    return win;
+}
+
+inline std::string Extension(const std::string& path) {
+    std::string ext = path.substr(path.rfind('.') + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Width, height and delivered depth from the information function of the file's type.
+struct FileDims {
+    int width = 0, height = 0, bits = 0;
+};
+inline int ReadInfo(const std::string& host, FileDims& d) {
+    std::string ext = Extension(host), win = WinPath(host);
+    int rc = IL_BAD_DATA;
+    if (ext == "bmp") {
+        BmpInfo i{};
+        rc = bmpinfo(win.c_str(), &i);
+        d = {i.biWidth, i.biHeight, i.biBitCount};
+    } else if (ext == "pcx") {
+        PcxInfo i{};
+        rc = pcxinfo(win.c_str(), &i);
+        d = {i.width, i.height, i.bitsPerPixel};
+    } else if (ext == "tga") {
+        TgaInfo i{};
+        rc = tgainfo(win.c_str(), &i);
+        d = {i.width, i.height, i.bitsPerPixel};
+    }
+    return rc;
+}
+
+inline int LoadByExtension(const std::string& host, imgdes* img) {
+    std::string ext = Extension(host), win = WinPath(host);
+    if (ext == "bmp") return loadbmp(win.c_str(), img);
+    if (ext == "pcx") return loadpcx(win.c_str(), img);
+    if (ext == "tga") return loadtga(win.c_str(), img);
+    return IL_BAD_DATA;
+}
+
+// Information, allocation and loading, as the system does it; img is allocated on success.
+inline int LoadPicture(const std::string& host, imgdes& img) {
+    FileDims d;
+    if (int rc = ReadInfo(host, d); rc != IL_OK) return rc;
+    if (int rc = allocimage(&img, d.width, d.height, d.bits); rc != IL_OK) return rc;
+    int rc = LoadByExtension(host, &img);
+    if (rc != IL_OK) freeimage(&img);
+    return rc;
+}
+
+inline RgbPicture ExpandToRgb(const imgdes& img) {
+    RgbPicture out{ImageWidth(&img), ImageHeight(&img), {}};
+    const int bits = ImageBits(&img);
+    out.rgb.reserve(static_cast<size_t>(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* row = ImageRow(&img, static_cast<uint32_t>(y));
+        for (int x = 0; x < out.width; ++x) {
+            if (bits == 24) {
+                out.rgb.insert(out.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+                continue;
+            }
+            unsigned index = bits == 8 ? row[x]
+                           : bits == 4 ? (row[x / 2] >> (x & 1 ? 0 : 4)) & 15
+                                       : (row[x / 8] >> (7 - x % 8)) & 1;
+            const RGBQUAD& c = img.palette[index];
+            out.rgb.insert(out.rgb.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
+        }
+    }
+    return out;
+}
+
+// ImageMagick's decoding of the file's first picture, 8 bits per channel.
+inline bool ImageMagickRgb(const std::string& host, RgbPicture& out, const std::string& folder,
+                           std::string* message = nullptr) {
+    std::string dims, raw = folder + "/im.rgb", ignored;
+    std::string& said = message ? *message : ignored;
+    if (RunCommand("/usr/bin/identify -format '%w %h' '" + host + "[0]'", &dims) != 0) return said = dims, false;
+    if (std::sscanf(dims.c_str(), "%d %d", &out.width, &out.height) != 2) return said = dims, false;
+    if (RunCommand("/usr/bin/convert '" + host + "[0]' -depth 8 rgb:'" + raw + "'", &said) != 0) return false;
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    out.rgb.assign(bytes.begin(), bytes.end());
+    return out.rgb.size() == static_cast<size_t>(out.width) * out.height * 3;
+}
+
+// Pixel-exact comparison that names the first pixel that differs.
+inline ::testing::AssertionResult SamePicture(const RgbPicture& ours, const RgbPicture& theirs) {
+    if (ours.width != theirs.width || ours.height != theirs.height)
+        return ::testing::AssertionFailure() << "size " << ours.width << "x" << ours.height << " against "
+                                             << theirs.width << "x" << theirs.height;
+    for (size_t i = 0; i < ours.rgb.size(); i += 3)
+        if (!std::equal(&ours.rgb[i], &ours.rgb[i] + 3, &theirs.rgb[i])) {
+            size_t pixel = i / 3;
+            return ::testing::AssertionFailure()
+                   << "pixel (" << pixel % ours.width << ", " << pixel / ours.width << ") is " << int(ours.rgb[i])
+                   << "," << int(ours.rgb[i + 1]) << "," << int(ours.rgb[i + 2]) << " against " << int(theirs.rgb[i])
+                   << "," << int(theirs.rgb[i + 1]) << "," << int(theirs.rgb[i + 2]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Decodes a file with our library and with ImageMagick and compares them.
+inline ::testing::AssertionResult DecodesLikeImageMagick(const std::string& host, const std::string& folder) {
+    imgdes img{};
+    if (int rc = LoadPicture(host, img); rc != IL_OK) return ::testing::AssertionFailure() << "our code " << rc;
+    RgbPicture ours = ExpandToRgb(img);
+    freeimage(&img);
+    RgbPicture theirs;
+    std::string message;
+    if (!ImageMagickRgb(host, theirs, folder, &message))
+        return ::testing::AssertionFailure() << "ImageMagick cannot read it: " << message;
+    return SamePicture(ours, theirs);
+}
+
+// Little-endian byte building for hand-made files.
+struct Bytes {
+    std::vector<unsigned char> b;
+    Bytes& u8(unsigned v) { return b.push_back(static_cast<unsigned char>(v)), *this; }
+    Bytes& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
+    Bytes& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    Bytes& raw(const std::vector<unsigned char>& more) { return b.insert(b.end(), more.begin(), more.end()), *this; }
+    Bytes& fill(size_t n, unsigned v) { return b.insert(b.end(), n, static_cast<unsigned char>(v)), *this; }
+};
+
+// Runs a shell pipeline whose own error output must not land in a file it writes.
+inline int RunPipeline(const std::string& command) { return RunCommand("(" + command + ")"); }
+
+// A deterministic picture of every depth with a palette of distinct colours.
+inline void FillPattern(imgdes& img, unsigned seed) {
+    const int bits = ImageBits(&img);
+    uint32_t state = seed * 2654435761u + 1;
+    auto next = [&] { return state = state * 1103515245u + 12345u, static_cast<uint8_t>(state >> 16); };
+    for (int y = 0; y < ImageHeight(&img); ++y) {
+        uint8_t* row = ImageRow(&img, static_cast<uint32_t>(y));
+        size_t used = (static_cast<size_t>(ImageWidth(&img)) * bits + 7) / 8;
+        for (size_t i = 0; i < used; ++i) row[i] = y % 3 == 0 ? static_cast<uint8_t>(i / 5 * 17) : next();
+        if (bits < 8 && ImageWidth(&img) * bits % 8)  // keep the bits past the last pixel clear
+            row[used - 1] &= static_cast<uint8_t>(0xFF00 >> (ImageWidth(&img) * bits % 8));
+    }
+    for (int i = 0; i < img.colors; ++i) img.palette[i] = {next(), next(), next(), 0};
+}
