@@ -78,7 +78,7 @@ TEST(TypeCodes, FollowTheUpperCaseExtension) {
 }
 
 TEST_F(ImagingTest, InformationFillsOnlyTheRecordOfItsType) {
-    MakePicture("-size 20x10 xc:red -type Palette", "a.bmp");
+    MakePicture("-size 20x10 -seed 1 plasma: -colors 100 -type Palette", "a.bmp");
     MakePicture("-size 7x5 xc:blue", "b.jpg");
     ASSERT_EQ(GetGraphicInfo("BMP", Win("a.bmp")), 0);
     ASSERT_EQ(GetGraphicInfo("JPG", Win("b.jpg")), 0);
@@ -131,6 +131,9 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
     std::vector<unsigned char> bmp = ReadBytes(Host("ok.bmp"));
     std::vector<unsigned char> cut(bmp.begin(), bmp.begin() + static_cast<long>(bmp.size() / 2));
     WriteBytes(Host("cut.bmp"), cut);
+    MakePicture("-size 64x64 -seed 2 plasma:", "whole.jpg");
+    std::vector<unsigned char> jpg = ReadBytes(Host("whole.jpg"));
+    WriteBytes(Host("cut.jpg"), std::vector<unsigned char>(jpg.begin(), jpg.begin() + static_cast<long>(jpg.size() / 2)));
     WriteBytes(Host("junk.bmp"), std::vector<unsigned char>(100, 'x'));
     MakePicture("-size 5x5 xc:red", "tga-inside.jpg");  // made as JPEG, then overwritten below
     WriteBytes(Host("tga-inside.jpg"), std::vector<unsigned char>(50, 0));
@@ -157,7 +160,8 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
         {"missing.bmp", "Can't open 'missing.bmp'.", true},
         {"junk.bmp", "'junk.bmp' is a bad BMP file.", true},
         {"tga-inside.jpg", "'tga-inside.jpg' is a bad JPG file.", true},
-        {"cut.bmp", "'cut.bmp' is a bad BMP file.", false},
+        {"cut.bmp", "'cut.bmp' is a bad BMP file.", true},
+        {"cut.jpg", "'cut.jpg' is a bad JPG file.", false},  // the header reads, the pixels do not
         {"ok.bmp.tiff", "Can't open 'ok.bmp.tiff'.", true},
     };
     for (const auto& f : failures) {
@@ -175,7 +179,7 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
 
 TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     MakePicture("-size 40x30 plasma:red-blue -seed 3", "photo.bmp");
-    MakePicture("-size 16x8 gradient: -type Palette -colors 12", "pal.bmp");
+    MakePicture("-size 16x8 -seed 4 plasma: -colors 60 -type Palette", "pal.bmp");
     MessageBoxScript boxes;
     Load("photo.bmp");
     ASSERT_EQ(ImageDesc.iBitsPerPixel, 24);
@@ -196,7 +200,7 @@ TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     Load("pal.bmp");
     ASSERT_EQ(ImageDesc.iBitsPerPixel, 8);
     SaveImage("pal.PCX", 97);
-    EXPECT_EQ(Identify("pal.PCX", "%w %h %k"), "16 8 12");
+    EXPECT_EQ(Identify("pal.PCX", "%w %h %r %k"), "16 8 PseudoClass sRGB  " + Identify("pal.bmp", "%k"));
     boxes.Expect(IDOK);
     SaveImage("pal.TGA", 97);
     EXPECT_EQ(boxes.texts().back(),

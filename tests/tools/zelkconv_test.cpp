@@ -18,8 +18,8 @@ std::string Zelkconv(const std::string& args, std::string* output = nullptr) {
 
 std::string Identify(const std::string& file) {
     std::string out;
-    RunCommand(FindTool("/usr/bin/identify") + " -format '%m %w %h %[bit-depth] %r' '" + file + "'", &out);
-    return out;
+    int status = RunCommand(FindTool("/usr/bin/identify") + " -format '%m %w %h %[bit-depth] %r' '" + file + "'", &out);
+    return status == 0 ? out : "";
 }
 
 // The five formats as ImageMagick writes them from one 24-bit picture.
@@ -40,7 +40,7 @@ TEST(Zelkconv, ConvertsEveryFormatPair) {
     struct {
         const char* type;
         const char* identify;  // what ImageMagick sees in every file written
-    } targets[] = {{"BMP", "BMP 31 17 8 PseudoClass sRGB "},  {"JPG", "JPEG 31 17 8 DirectClass sRGB "},
+    } targets[] = {{"BMP", "BMP3 31 17 8 PseudoClass sRGB "},  {"JPG", "JPEG 31 17 8 DirectClass sRGB "},
                    {"PCX", "PCX 31 17 8 PseudoClass sRGB "},  {"TGA", "TGA 31 17 8 DirectClass sRGB "},
                    {"TIF", "TIFF 31 17 8 PseudoClass sRGB "}};
     for (const auto& t : targets) {
