@@ -146,7 +146,7 @@ void SetRgbEntries(imgdes* img, const uint8_t* rgb, size_t entries) {
     for (size_t i = 0; i < entries; ++i, rgb += 3) img->palette[i] = {rgb[2], rgb[1], rgb[0], 0};
 }
 
-// The colour table, as ImageMagick reads these files: black and white for 1 bit; the
+// The colour table, as ImageMagick reads these files: white and black for 1 bit; the
 // header's entries for 2 to 4 bits; for 8 bits the 256 entries at the end of the file
 // (marked by 0x0C), else those right after the pixel data, else the header's 16.
 void LoadPalette(const PcxLayout& p, const uint8_t* data, size_t size, size_t dataEnd, imgdes* img) {
@@ -154,7 +154,7 @@ void LoadPalette(const PcxLayout& p, const uint8_t* data, size_t size, size_t da
     const uint8_t* header = data + HeaderPaletteOffset;
     switch (p.layout) {
     case Layout::Mono:
-        img->palette[1] = {255, 255, 255, 0};
+        img->palette[0] = {255, 255, 255, 0};
         break;
     case Layout::TwoBit:
         SetRgbEntries(img, header, 4);
@@ -190,11 +190,13 @@ void EncodeRle(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
     }
 }
 
+unsigned Luma(const RGBQUAD& c) { return 299u * c.rgbRed + 587u * c.rgbGreen + 114u * c.rgbBlue; }
+
 // Splits a row of our layout into the file's planes.
-void SplitRow(const uint8_t* row, uint32_t width, int bits, uint32_t bpl, uint8_t* line) {
+void SplitRow(const uint8_t* row, uint32_t width, int bits, uint32_t bpl, bool invert, uint8_t* line) {
     switch (bits) {
     case 1:
-        std::memcpy(line, row, (width + 7) / 8);
+        for (uint32_t i = 0; i < (width + 7) / 8; ++i) line[i] = invert ? static_cast<uint8_t>(~row[i]) : row[i];
         ClearRowTail(line, width, 1, 0);
         break;
     case 8:
@@ -277,7 +279,12 @@ int savepcx(const char* path, const imgdes* img) {
     put16(10, static_cast<uint32_t>(height - 1));
     put16(12, 72);
     put16(14, 72);
-    for (int i = 0; bits <= 4 && i < img->colors && i < 16; ++i) {
+    // A 1-bit file reads as white (0) and black (1): the bits are inverted when the
+    // picture's first colour is the darker one, so that it keeps its look.
+    const bool invertMono = bits == 1 && Luma(img->palette[0]) < Luma(img->palette[1]);
+    static const uint8_t whiteBlack[6] = {255, 255, 255, 0, 0, 0};
+    if (bits == 1) std::memcpy(header + HeaderPaletteOffset, whiteBlack, sizeof whiteBlack);
+    for (int i = 0; bits == 4 && i < img->colors && i < 16; ++i) {
         header[HeaderPaletteOffset + 3 * i] = img->palette[i].rgbRed;
         header[HeaderPaletteOffset + 3 * i + 1] = img->palette[i].rgbGreen;
         header[HeaderPaletteOffset + 3 * i + 2] = img->palette[i].rgbBlue;
@@ -293,7 +300,8 @@ int savepcx(const char* path, const imgdes* img) {
     encoded.reserve(line.size() * 2);
     for (int32_t y = 0; y < height; ++y) {
         std::fill(line.begin(), line.end(), 0);
-        SplitRow(ImageRow(img, static_cast<uint32_t>(y)), static_cast<uint32_t>(width), bits, bpl, line.data());
+        SplitRow(ImageRow(img, static_cast<uint32_t>(y)), static_cast<uint32_t>(width), bits, bpl, invertMono,
+                 line.data());
         encoded.clear();
         for (unsigned plane = 0; plane < planes; ++plane) EncodeRle(line.data() + size_t{plane} * bpl, bpl, encoded);
         out.Write(encoded.data(), encoded.size());

@@ -98,9 +98,14 @@ inline bool ImageMagickRgb(const std::string& host, RgbPicture& out, const std::
                            std::string* message = nullptr) {
     std::string dims, raw = folder + "/im.rgb", ignored;
     std::string& said = message ? *message : ignored;
-    if (RunCommand("/usr/bin/identify -format '%w %h' '" + host + "[0]'", &dims) != 0) return said = dims, false;
-    if (std::sscanf(dims.c_str(), "%d %d", &out.width, &out.height) != 2) return said = dims, false;
-    if (RunCommand("/usr/bin/convert '" + host + "[0]' -depth 8 rgb:'" + raw + "'", &said) != 0) return false;
+    RunCommand("/usr/bin/identify -format '%w %h' '" + host + "[0]'", &dims);
+    // Warnings come first; the size is the last line.
+    size_t last = dims.find_last_of('\n', dims.size() > 1 ? dims.size() - 2 : 0);
+    std::string size = last == std::string::npos ? dims : dims.substr(last + 1);
+    if (std::sscanf(size.c_str(), "%d %d", &out.width, &out.height) != 2) return said = dims, false;
+    // ImageMagick keeps TGA rows in file order and records the orientation: apply it. A
+    // warning (such as a missing trailing table) still leaves a complete picture.
+    RunCommand("/usr/bin/convert '" + host + "[0]' -auto-orient -depth 8 rgb:'" + raw + "'", &said);
     std::vector<unsigned char> bytes = ReadBytes(raw);
     out.rgb.assign(bytes.begin(), bytes.end());
     return out.rgb.size() == static_cast<size_t>(out.width) * out.height * 3;
