@@ -37,10 +37,12 @@ int TForm::ClientHeight() const { return height() - MenuBarHeight(); }
 void TForm::SetClientWidth(int w) {
     if (borderStyle_ == bsSizeable) resize(w, height());
     else setFixedWidth(w);
+    LayOutClientArea();
 }
 void TForm::SetClientHeight(int h) {
     if (borderStyle_ == bsSizeable) resize(width(), h + MenuBarHeight());
     else setFixedHeight(h + MenuBarHeight());
+    LayOutClientArea();
 }
 int TForm::Width() const { return ClientWidth() + 2 * EdgeWidth(); }
 int TForm::Height() const { return ClientHeight() + MenuBarHeight() + OuterExtraHeight(); }
@@ -229,6 +231,10 @@ void TForm::contextMenuEvent(QContextMenuEvent* event) {
 
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    LayOutClientArea();
+}
+
+void TForm::LayOutClientArea() {
     int top = MenuBarHeight();
     if (menuBar_) menuBar_->setGeometry(0, 0, width(), top);
     client_->setGeometry(0, top, width(), height() - top);

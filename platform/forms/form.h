@@ -120,6 +120,8 @@ private:
     int EdgeWidth() const;
     int OuterExtraHeight() const;
     void ApplyWindowFlags();
+    // The menu bar across the top, the client area below it.
+    void LayOutClientArea();
     void PlaceForFirstShow();
     // Raises OnClose; false when the handler kept the form open.
     bool CloseQuery(TCloseAction defaultAction, TCloseAction& action);

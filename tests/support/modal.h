@@ -1,0 +1,20 @@
+// Driving modal windows and event loops in tests, with a watchdog.
+#pragma once
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+// Runs `action` on the next modal window once it is shown. When none is shown within
+// timeoutMs, the test fails and every running event loop is ended.
+void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
+
+// Fails the test and ends every running event loop if it is still alive after timeoutMs.
+class Watchdog {
+public:
+    explicit Watchdog(int timeoutMs = 10000);
+    ~Watchdog();
+
+private:
+    QTimer timer_;
+};
