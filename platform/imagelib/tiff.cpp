@@ -128,6 +128,7 @@ struct Layout {
     uint32_t width = 0, height = 0;
     uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, compression = 1, planar = 1;
     Kind kind = Kind::Grey;
+    bool premultiplied = false;  // RGB with associated alpha
     int bits = 0;        // delivered depth
     int channels = 1;    // samples the conversion uses per pixel
 };
@@ -166,12 +167,17 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
             l.channels = 3;
             l.bits = 24;
             return true;
-        case PHOTOMETRIC_RGB:
+        case PHOTOMETRIC_RGB: {
             if (!wide || spp < 3) return false;
+            uint16_t extraCount = 0;
+            uint16_t* extra = nullptr;
+            l.premultiplied = spp >= 4 && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
+                              extraCount > 0 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
             l.kind = Kind::Rgb;
-            l.channels = 3;
+            l.channels = l.premultiplied ? 4 : 3;
             l.bits = 24;
             return true;
+        }
         case PHOTOMETRIC_SEPARATED:
             if (!wide || spp < 4 || Field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK) return false;
             l.kind = Kind::Cmyk;
@@ -297,8 +303,8 @@ private:
 
 // ---- Converting samples ----------------------------------------------------------------
 
-// 16-bit samples to 8 bits, rounded to the nearest (v / 257), as ImageMagick scales them.
-inline uint8_t Scale16(uint32_t v) { return static_cast<uint8_t>((v + 128) / 257); }
+// 16-bit samples to 8 bits as ImageMagick's 8-bit output has them: v / 257, truncated.
+inline uint8_t Scale16(uint32_t v) { return static_cast<uint8_t>(v / 257); }
 
 // Where channel c of a row's pixels lies: its first sample and the step between pixels.
 struct Channels {
@@ -342,14 +348,29 @@ void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_
                (l.bitsPerSample == 8 && l.planar == PLANARCONFIG_SEPARATE)) {
         std::memcpy(out, in, (static_cast<size_t>(width) * l.bitsPerSample + 7) / 8);
     } else {
+        // 16-bit MinIsWhite is inverted before scaling, so its colour table rises.
         Channels ch = RowChannels(band, l, r);
-        for (uint32_t x = 0; x < width; ++x) out[x] = ch.wide ? Scale16(ch.Get(0, x)) : static_cast<uint8_t>(ch.Get(0, x));
+        const uint32_t flip = ch.wide && l.photometric == PHOTOMETRIC_MINISWHITE ? 65535 : 0;
+        for (uint32_t x = 0; x < width; ++x)
+            out[x] = ch.wide ? Scale16(ch.Get(0, x) ^ flip) : static_cast<uint8_t>(ch.Get(0, x));
     }
 }
 
-void ConvertRgbRow(const Channels& ch, uint32_t width, uint8_t* out) {
+// A colour stored multiplied by its alpha, divided again at 16 bits and rounded, as
+// ImageMagick reads associated alpha; no alpha leaves only black or full colour.
+inline uint8_t Unpremultiply(uint32_t colour16, uint32_t alpha16) {
+    if (alpha16 == 0) return colour16 ? 255 : 0;
+    uint64_t v = (static_cast<uint64_t>(colour16) * 65535 + alpha16 / 2) / alpha16;
+    return Scale16(static_cast<uint32_t>(std::min<uint64_t>(v, 65535)));
+}
+
+void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8_t* out) {
+    const uint32_t scale = ch.wide ? 1 : 257;
     for (uint32_t x = 0; x < width; ++x, out += 3) {
-        if (ch.wide) {
+        if (premultiplied) {
+            const uint32_t alpha = ch.Get(3, x) * scale;
+            for (int c = 0; c < 3; ++c) out[2 - c] = Unpremultiply(ch.Get(c, x) * scale, alpha);
+        } else if (ch.wide) {
             out[0] = Scale16(ch.Get(2, x));
             out[1] = Scale16(ch.Get(1, x));
             out[2] = Scale16(ch.Get(0, x));
@@ -385,7 +406,7 @@ int DecodeBands(TIFF* tif, const Layout& l, imgdes* img, const bool& failed) {
             if (l.kind == Kind::Grey || l.kind == Kind::Palette)
                 ConvertIndexRow(band, l, r, out);
             else if (l.kind == Kind::Rgb)
-                ConvertRgbRow(RowChannels(band, l, r), l.width, out);
+                ConvertRgbRow(RowChannels(band, l, r), l.width, l.premultiplied, out);
             else
                 ConvertCmykRow(RowChannels(band, l, r), l.width, out);
         }
@@ -412,7 +433,7 @@ int DecodeRgba(TIFF* tif, const Layout& l, imgdes* img) {
 }
 
 // The colour table: the file's colour map, or a grey ramp of the file's levels (falling
-// for MinIsWhite). 2-bit values use the first 4 of the 16 entries.
+// for MinIsWhite up to 8 bits). 2-bit values use the first 4 of the 16 entries.
 void SetPalette(TIFF* tif, const Layout& l, imgdes* img) {
     ClearPalette(img);
     const uint32_t levels = l.bitsPerSample >= 8 ? 256 : 1u << l.bitsPerSample;
@@ -423,7 +444,7 @@ void SetPalette(TIFF* tif, const Layout& l, imgdes* img) {
         for (uint32_t i = 0; i < entries; ++i) img->palette[i] = {Scale16(b[i]), Scale16(g[i]), Scale16(r[i]), 0};
         return;
     }
-    const bool falling = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool falling = l.photometric == PHOTOMETRIC_MINISWHITE && l.bitsPerSample <= 8;
     for (uint32_t i = 0; i < entries; ++i) {
         uint8_t v = static_cast<uint8_t>(i * 255 / (levels - 1));
         if (falling) v = static_cast<uint8_t>(255 - v);

@@ -1,0 +1,276 @@
+// The JPEG codec: every coding variant decodes exactly as libjpeg-turbo's own djpeg does,
+// CMYK as ImageMagick converts it, the writer round-trips through us and ImageMagick,
+// and damaged files fail with the JPEG code.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "jpg_tif_support.h"
+#include "platform/imagelib/codecs.h"
+
+namespace {
+
+class JpegTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (FindTool("cjpeg").empty() || FindTool("djpeg").empty()) GTEST_SKIP() << "cjpeg/djpeg are not installed; skipping";
+        source_ = dir_.File("source.ppm");
+        WriteSourcePpm(source_);
+    }
+    std::string Cjpeg(const std::string& name, const std::string& options) {
+        std::string out = dir_.File(name);
+        EXPECT_TRUE(RunTool("cjpeg " + options + " -outfile '" + out + "' '" + source_ + "'"));
+        return out;
+    }
+    RgbPicture Djpeg(const std::string& jpeg) {
+        RgbPicture out;
+        std::string pnm = dir_.File("djpeg.pnm");
+        EXPECT_TRUE(RunTool("djpeg -pnm -outfile '" + pnm + "' '" + jpeg + "'"));
+        EXPECT_TRUE(ReadPnm(pnm, out));
+        return out;
+    }
+    std::vector<unsigned char> Bytes(const std::string& path) { return ReadBytes(path); }
+    int DecodeBytes(const std::vector<unsigned char>& bytes) {
+        JpgInfo info{};
+        if (int rc = imagelib::JpgReadInfo(bytes.data(), bytes.size(), &info); rc != IL_OK) return rc;
+        imgdes img{};
+        if (int rc = allocimage(&img, info.width, info.height, info.bitsPerPixel); rc != IL_OK) return rc;
+        int rc = imagelib::JpgDecode(bytes.data(), bytes.size(), &img);
+        freeimage(&img);
+        return rc;
+    }
+
+    TempFolder dir_;
+    std::string source_;
+};
+
+struct Variant {
+    const char* name;
+    const char* options;
+    int components, progressive, hSampling, vSampling, bits;
+};
+
+TEST_F(JpegTest, EveryCodingVariantDecodesExactlyAsDjpeg) {
+    const Variant variants[] = {
+        {"baseline", "", 3, 0, 2, 2, 24},
+        {"quality100", "-quality 100", 3, 0, 2, 2, 24},
+        {"progressive", "-progressive", 3, 1, 2, 2, 24},
+        {"grey", "-grayscale", 1, 0, 1, 1, 8},
+        {"grey-progressive", "-grayscale -progressive", 1, 1, 1, 1, 8},
+        {"sample-2x2", "-sample 2x2", 3, 0, 2, 2, 24},
+        {"sample-2x1", "-sample 2x1", 3, 0, 2, 1, 24},
+        {"sample-1x2", "-sample 1x2", 3, 0, 1, 2, 24},
+        {"sample-1x1", "-sample 1x1", 3, 0, 1, 1, 24},
+        {"restart-every-row", "-restart 1", 3, 0, 2, 2, 24},
+        {"restart-every-block", "-restart 1b", 3, 0, 2, 2, 24},
+        {"arithmetic", "-arithmetic", 3, 0, 2, 2, 24},
+        {"arithmetic-progressive", "-arithmetic -progressive", 3, 1, 2, 2, 24},
+        {"optimized-huffman", "-optimize", 3, 0, 2, 2, 24},
+        {"rgb-no-transform", "-rgb", 3, 0, 1, 1, 24},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        std::string file = Cjpeg(std::string(v.name) + ".jpg", v.options);
+        JpgInfo info{};
+        ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.width, 61);
+        EXPECT_EQ(info.height, 43);
+        EXPECT_EQ(info.components, v.components);
+        EXPECT_EQ(info.progressive, v.progressive);
+        EXPECT_EQ(info.hSampling, v.hSampling);
+        EXPECT_EQ(info.vSampling, v.vSampling);
+        EXPECT_EQ(info.bitsPerPixel, v.bits);
+        EXPECT_TRUE(SamePicture(OurRgb(file), Djpeg(file)));
+    }
+}
+
+TEST_F(JpegTest, GreyFileHasAGreyRamp) {
+    std::string file = Cjpeg("grey.jpg", "-grayscale");
+    imgdes img{};
+    ASSERT_EQ(LoadJpgOrTif(file, img), IL_OK);
+    ASSERT_EQ(img.colors, 256);
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(img.palette[i].rgbRed == i && img.palette[i].rgbBlue == i);
+    freeimage(&img);
+}
+
+TEST_F(JpegTest, CmykAndYcckConvertExactlyAsImageMagickDoes) {
+    REQUIRE_TOOL(convert, "/usr/bin/convert");
+    // ImageMagick writes Adobe CMYK (inverted) JPEGs; -sampling-factor 1x1 and the
+    // default both go through libjpeg's YCCK or CMYK transform.
+    for (const char* extra : {"", "-sampling-factor 2x2"}) {
+        SCOPED_TRACE(extra);
+        std::string file = dir_.File("cmyk.jpg");
+        ASSERT_TRUE(RunTool(convert + " '" + source_ + "' -colorspace CMYK " + extra + " '" + file + "'"));
+        JpgInfo info{};
+        ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.components, 4);
+        EXPECT_EQ(info.bitsPerPixel, 24);
+        RgbPicture theirs;
+        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
+        Difference d = Compare(OurRgb(file), theirs);
+        EXPECT_EQ(d.largest, 0) << "mean " << d.mean;
+    }
+}
+
+TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
+    REQUIRE_TOOL(convert, "/usr/bin/convert");
+    struct Case {
+        const char* name;
+        int bits;
+        bool greyPalette;
+        int components;
+    };
+    const Case cases[] = {{"true-colour", 24, false, 3},
+                          {"grey-palette", 8, true, 1},
+                          {"colour-palette", 8, false, 3},
+                          {"16-colours", 4, false, 3},
+                          {"black-white", 1, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A smooth picture (JPEG's kind): the source's gradients, quantised to the depth.
+        imgdes img{};
+        ASSERT_EQ(allocimage(&img, 61, 43, c.bits), IL_OK);
+        const int entries = img.colors;
+        for (int i = 0; i < entries; ++i) {
+            uint8_t v = static_cast<uint8_t>(i * 255 / (entries - 1));
+            img.palette[i] = c.greyPalette || c.bits == 1 ? RGBQUAD{v, v, v, 0} : RGBQUAD{v, static_cast<uint8_t>(255 - v), 128, 0};
+        }
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 61; ++x) {
+                uint8_t* row = ImageRow(&img, static_cast<uint32_t>(y));
+                if (c.bits == 24) {
+                    row[3 * x] = static_cast<uint8_t>(x * 4), row[3 * x + 1] = static_cast<uint8_t>(y * 5),
+                                row[3 * x + 2] = static_cast<uint8_t>(200 - x);
+                } else if (c.bits == 8) {
+                    row[x] = static_cast<uint8_t>(x * 2 + y);
+                } else if (c.bits == 4) {
+                    row[x / 2] |= static_cast<uint8_t>((x / 4 & 15) << (x & 1 ? 0 : 4));
+                } else if (x >= 30) {
+                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                }
+            }
+        RgbPicture original = ExpandToRgb(img);
+        std::string file = dir_.File(std::string(c.name) + ".jpg");
+        ASSERT_EQ(savejpg(WinPath(file).c_str(), &img, 97), IL_OK);
+        freeimage(&img);
+
+        JpgInfo info{};
+        ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.components, c.components);
+        EXPECT_EQ(info.progressive, 0);
+        RgbPicture ours = OurRgb(file), theirs;
+        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
+        EXPECT_TRUE(SamePicture(ours, Djpeg(file)));
+        EXPECT_LT(Compare(ours, original).mean, 3.0);
+        EXPECT_LT(Compare(theirs, original).mean, 3.0);
+    }
+}
+
+TEST_F(JpegTest, QualityControlsSizeAndDefaultSubsamplingIs420) {
+    imgdes img{};
+    ASSERT_EQ(allocimage(&img, 64, 64, 24), IL_OK);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 192; ++x) ImageRow(&img, static_cast<uint32_t>(y))[x] = static_cast<uint8_t>((x * 7) ^ (y * 13));
+    std::vector<size_t> sizes;
+    for (int quality : {0, 60, 100}) {
+        std::string file = dir_.File("q" + std::to_string(quality) + ".jpg");
+        ASSERT_EQ(savejpg(WinPath(file).c_str(), &img, quality), IL_OK);
+        sizes.push_back(ReadBytes(file).size());
+        JpgInfo info{};
+        ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.hSampling, 2);
+        EXPECT_EQ(info.vSampling, 2);
+    }
+    freeimage(&img);
+    EXPECT_LT(sizes[0], sizes[1]);
+    EXPECT_LT(sizes[1], sizes[2]);
+}
+
+// Offset of the first marker `code` (0xFFxx) in a JPEG stream.
+size_t FindMarker(const std::vector<unsigned char>& b, unsigned char code, size_t from = 2) {
+    for (size_t i = from; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == code) return i;
+    return std::string::npos;
+}
+
+TEST_F(JpegTest, DamagedFilesFailWithTheJpegCode) {
+    const std::vector<unsigned char> baseline = Bytes(Cjpeg("b.jpg", ""));
+    const std::vector<unsigned char> progressive = Bytes(Cjpeg("p.jpg", "-progressive"));
+    const size_t sos = FindMarker(baseline, 0xDA);
+    ASSERT_NE(sos, std::string::npos);
+    auto cut = [](std::vector<unsigned char> b, size_t n) { return b.resize(n), b; };
+
+    std::vector<unsigned char> badHuffman = baseline;
+    size_t dht = FindMarker(badHuffman, 0xC4);
+    ASSERT_NE(dht, std::string::npos);
+    std::fill(badHuffman.begin() + static_cast<long>(dht) + 5, badHuffman.begin() + static_cast<long>(dht) + 21, 0xFF);
+
+    // A progressive file whose last scan is repeated thousands of times.
+    std::vector<unsigned char> manyScans = progressive;
+    {
+        size_t last = progressive.size() - 2, scan = 0;
+        for (size_t at = FindMarker(progressive, 0xDA); at != std::string::npos; at = FindMarker(progressive, 0xDA, at + 2))
+            scan = at;
+        std::vector<unsigned char> one(progressive.begin() + static_cast<long>(scan), progressive.begin() + static_cast<long>(last));
+        manyScans.resize(last);
+        for (int i = 0; i < 5000; ++i) manyScans.insert(manyScans.end(), one.begin(), one.end());
+        manyScans.insert(manyScans.end(), {0xFF, 0xD9});
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, IL_BAD_JPG},
+        {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, IL_BAD_JPG},
+        {"cut in the header", cut(baseline, 20), IL_BAD_JPG},
+        {"cut at the scan", cut(baseline, sos + 4), IL_BAD_JPG},
+        {"cut in the scan", cut(baseline, (sos + baseline.size()) / 2), IL_BAD_JPG},
+        {"cut in a progressive scan", cut(progressive, progressive.size() * 2 / 3), IL_BAD_JPG},
+        {"only the end marker missing", cut(baseline, baseline.size() - 2), IL_BAD_JPG},
+        {"bad Huffman table", badHuffman, IL_BAD_JPG},
+        {"thousands of scans", manyScans, IL_BAD_JPG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(DecodeBytes(c.bytes), c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+TEST_F(JpegTest, AbsurdDimensionsAreRefusedBeforeDecoding) {
+    std::vector<unsigned char> bytes = Bytes(Cjpeg("b.jpg", ""));
+    size_t sof = FindMarker(bytes, 0xC0);
+    ASSERT_NE(sof, std::string::npos);
+    // SOF0: length (2), precision (1), height (2), width (2); libjpeg's largest is 65500.
+    for (size_t i = sof + 5; i < sof + 9; i += 2) bytes[i] = 0xFF, bytes[i + 1] = 0xDC;
+    JpgInfo info{};
+    ASSERT_EQ(imagelib::JpgReadInfo(bytes.data(), bytes.size(), &info), IL_OK);
+    EXPECT_EQ(info.width, 65500);
+    imgdes small{};
+    ASSERT_EQ(allocimage(&small, 61, 43, 24), IL_OK);
+    const bool overLimit = 65500.0 * 65500.0 * 3 > static_cast<double>(MaxImageBytes());
+    EXPECT_EQ(imagelib::JpgDecode(bytes.data(), bytes.size(), &small), overLimit ? IL_NO_MEMORY : IL_BAD_DATA);
+    freeimage(&small);
+}
+
+TEST_F(JpegTest, FileAndDescriptorErrors) {
+    std::string file = Cjpeg("b.jpg", "");
+    JpgInfo info{};
+    EXPECT_EQ(jpeginfo(WinPath(dir_.File("missing.jpg")).c_str(), &info), IL_CANNOT_OPEN);
+    imgdes img{};
+    EXPECT_EQ(loadjpg(WinPath(file).c_str(), &img), IL_BAD_DATA);  // not allocated
+    ASSERT_EQ(allocimage(&img, 60, 43, 24), IL_OK);
+    EXPECT_EQ(loadjpg(WinPath(file).c_str(), &img), IL_BAD_DATA);  // wrong width
+    freeimage(&img);
+    ASSERT_EQ(allocimage(&img, 61, 43, 8), IL_OK);
+    EXPECT_EQ(loadjpg(WinPath(file).c_str(), &img), IL_BAD_DATA);  // wrong depth
+    EXPECT_EQ(savejpg(WinPath(dir_.File("no/such/folder/a.jpg")).c_str(), &img, 90), IL_CANNOT_CREATE);
+    freeimage(&img);
+    EXPECT_EQ(savejpg(WinPath(dir_.File("a.jpg")).c_str(), &img, 90), IL_BAD_DATA);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The TIFF codec: the variants ImageMagick and tiffcp write decode pixel-exact against
+// ImageMagick's own reading, the writer round-trips every depth through us and
+// ImageMagick, and damaged files fail with the TIFF code.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+
+#include "jpg_tif_support.h"
+#include "platform/imagelib/codecs.h"
+
+namespace {
+
+class TiffTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        convert_ = ImageMagick();
+        if (convert_.empty() || FindTool("tiffcp").empty())
+            GTEST_SKIP() << "ImageMagick or tiffcp is not installed; skipping";
+        source_ = dir_.File("source.ppm");
+        WriteSourcePpm(source_);
+    }
+    // A TIFF written by ImageMagick from the source picture.
+    std::string Magick(const std::string& name, const std::string& options) {
+        std::string out = dir_.File(name);
+        EXPECT_TRUE(RunTool(convert_ + " '" + source_ + "' " + options + " '" + out + "'"));
+        return out;
+    }
+    // A TIFF rewritten by tiffcp from another.
+    std::string Tiffcp(const std::string& name, const std::string& options, const std::string& from) {
+        std::string out = dir_.File(name);
+        EXPECT_TRUE(RunTool("tiffcp " + options + " '" + from + "' '" + out + "'"));
+        return out;
+    }
+    int DecodeBytes(const std::vector<unsigned char>& bytes) {
+        TifInfo info{};
+        if (int rc = imagelib::TifReadInfo(bytes.data(), bytes.size(), &info); rc != IL_OK) return rc;
+        imgdes img{};
+        if (int rc = allocimage(&img, info.width, info.height, info.bitsPerPixel); rc != IL_OK) return rc;
+        int rc = imagelib::TifDecode(bytes.data(), bytes.size(), &img);
+        freeimage(&img);
+        return rc;
+    }
+
+    TempFolder dir_;
+    std::string convert_, source_;
+};
+
+struct Variant {
+    std::string name, file;
+    int bits;
+    int tolerance;  // 0: pixel-exact; JPEG-compressed files are within libjpeg's rounding
+};
+
+TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
+    const std::string rgb = Magick("rgb.tif", "-compress None");
+    const std::string rgb16 = Magick("rgb16.tif", "-depth 16");
+    const std::string g4 = Magick("g4.tif", "-type Bilevel -compress Group4");
+    const std::string palette = Magick("palette.tif", "-type Palette");
+    const std::string grey = Magick("grey.tif", "-type Grayscale");
+    const std::vector<Variant> variants = {
+        {"rgb", rgb, 24, 0},
+        {"lzw", Magick("lzw.tif", "-compress LZW"), 24, 0},
+        {"zip", Magick("zip.tif", "-compress Zip"), 24, 0},
+        {"packbits", Magick("rle.tif", "-compress RLE"), 24, 0},
+        {"jpeg", Magick("jpeg.tif", "-compress JPEG"), 24, 8},
+        {"rgb 16-bit", rgb16, 24, 0},
+        {"rgb 16-bit big-endian", Magick("rgb16-msb.tif", "-depth 16 -define tiff:endian=msb"), 24, 0},
+        {"rgb little-endian", Magick("rgb-lsb.tif", "-define tiff:endian=lsb"), 24, 0},
+        {"rgba unassociated", Magick("rgba.tif", "-type TrueColorAlpha -channel A -fx 'i/w' +channel"), 24, 0},
+        {"rgba associated", Magick("rgba-assoc.tif", "-alpha set -channel A -fx 'j/h' +channel -define tiff:alpha=associated"), 24, 0},
+        {"rgb tiles", Magick("tiles.tif", "-define tiff:tile-geometry=16x16"), 24, 0},
+        {"rgb planar", Magick("planar.tif", "-interlace Plane"), 24, 0},
+        {"rgb planar tiles 16-bit", Magick("planar-tiles16.tif", "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16 -compress Zip"), 24, 0},
+        {"palette 8-bit", palette, 8, 0},
+        {"palette 4-bit", Magick("palette4.tif", "-colors 16 -type Palette"), 4, 0},
+        {"palette 2-bit", Magick("palette2.tif", "-colors 4 -type Palette"), 4, 0},
+        {"palette 1-bit", Magick("palette1.tif", "-colors 2 -type Palette"), 1, 0},
+        {"grey 8-bit", grey, 8, 0},
+        {"grey 16-bit", Magick("grey16.tif", "-type Grayscale -depth 16"), 8, 0},
+        {"grey 4-bit", Magick("grey4.tif", "-type Grayscale -depth 4"), 4, 0},
+        {"grey 2-bit", Magick("grey2.tif", "-type Grayscale -depth 2"), 4, 0},
+        {"bilevel min-is-white G4", g4, 1, 0},
+        {"bilevel min-is-white G3", Magick("g3.tif", "-type Bilevel -compress Fax"), 1, 0},
+        {"bilevel min-is-black", Magick("bilevel-black.tif", "-type Bilevel -depth 1"), 1, 0},
+        {"tiffcp bilevel none", Tiffcp("g4-none.tif", "-c none", g4), 1, 0},
+        {"tiffcp bilevel packbits", Tiffcp("g4-packbits.tif", "-c packbits", g4), 1, 0},
+        {"tiffcp bilevel g3 2d", Tiffcp("g4-g3.tif", "-c g3:2d", g4), 1, 0},
+        {"tiffcp bilevel tiles", Tiffcp("g4-tiles.tif", "-t -w 16 -l 16", g4), 1, 0},
+        {"tiffcp lzw predictor", Tiffcp("lzw2.tif", "-c lzw:2", rgb), 24, 0},
+        {"tiffcp zip big-endian", Tiffcp("zip-msb.tif", "-c zip -B", rgb), 24, 0},
+        {"tiffcp packbits little-endian", Tiffcp("packbits-lsb.tif", "-c packbits -L", rgb), 24, 0},
+        {"tiffcp tiles", Tiffcp("tiffcp-tiles.tif", "-t -w 32 -l 16", rgb), 24, 0},
+        {"tiffcp planar", Tiffcp("tiffcp-planar.tif", "-p separate -c lzw", rgb), 24, 0},
+        {"tiffcp planar tiles big-endian", Tiffcp("tiffcp-planar-tiles.tif", "-p separate -t -B", rgb), 24, 0},
+        {"grey 16-bit min-is-white", Tiffcp("grey16-white.tif", "-c none", Magick("g16w.tif", "-type Grayscale -depth 16 -define quantum:polarity=min-is-white")), 8, 0},
+        {"tiffcp one-row strips", Tiffcp("rows.tif", "-r 1", palette), 8, 0},
+        {"tiffcp grey tiles", Tiffcp("grey-tiles.tif", "-t -c zip", grey), 8, 0},
+        {"tiffcp ycbcr jpeg", Tiffcp("ycbcr.tif", "-c jpeg", rgb), 24, 8},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        TifInfo info{};
+        ASSERT_EQ(tiffinfo(WinPath(v.file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.width, 61);
+        EXPECT_EQ(info.height, 43);
+        EXPECT_EQ(info.bitsPerPixel, v.bits);
+        RgbPicture ours = OurRgb(v.file), theirs;
+        ASSERT_TRUE(ImageMagickRgb(v.file, theirs, dir_.path()));
+        if (v.tolerance == 0) {
+            EXPECT_TRUE(SamePicture(ours, theirs));
+        } else {
+            Difference d = Compare(ours, theirs);
+            EXPECT_LE(d.largest, v.tolerance);
+            EXPECT_LT(d.mean, 1.0);
+        }
+    }
+}
+
+TEST_F(TiffTest, InformationDescribesTheFile) {
+    TifInfo info{};
+    ASSERT_EQ(tiffinfo(WinPath(Magick("msb.tif", "-define tiff:endian=msb -compress LZW -interlace Plane")).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.byteOrder, 0x4D4D);
+    EXPECT_EQ(info.bitsPerSample, 8);
+    EXPECT_EQ(info.samplesPerPixel, 3);
+    EXPECT_EQ(info.photometric, 2);   // RGB
+    EXPECT_EQ(info.compression, 5);   // LZW
+    EXPECT_EQ(info.planarConfig, 2);  // separate
+    ASSERT_EQ(tiffinfo(WinPath(Magick("lsb.tif", "-define tiff:endian=lsb -type Bilevel -compress Group4")).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.byteOrder, 0x4949);
+    EXPECT_EQ(info.photometric, 0);  // MinIsWhite
+    EXPECT_EQ(info.compression, 4);  // Group 4
+}
+
+TEST_F(TiffTest, OnlyTheFirstPageIsRead) {
+    std::string two = dir_.File("two.tif");
+    ASSERT_TRUE(RunTool(convert_ + " '" + source_ + "' -size 10x10 xc:red '" + two + "'"));
+    TifInfo info{};
+    ASSERT_EQ(tiffinfo(WinPath(two).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.width, 61);
+    RgbPicture theirs;
+    ASSERT_TRUE(ImageMagickRgb(two, theirs, dir_.path()));
+    EXPECT_TRUE(SamePicture(OurRgb(two), theirs));
+}
+
+TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
+    for (int bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        imgdes img{};
+        ASSERT_EQ(allocimage(&img, 67, 41, bits), IL_OK);
+        FillPattern(img, static_cast<unsigned>(bits));
+        RgbPicture original = ExpandToRgb(img);
+        std::string file = dir_.File("out" + std::to_string(bits) + ".tif");
+        ASSERT_EQ(savetif(WinPath(file).c_str(), &img, 0), IL_OK);
+        freeimage(&img);
+
+        TifInfo info{};
+        ASSERT_EQ(tiffinfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.bitsPerPixel, bits);
+        EXPECT_EQ(info.compression, 1);
+        EXPECT_EQ(info.photometric, bits == 24 ? 2 : 3);
+        EXPECT_TRUE(SamePicture(OurRgb(file), original));
+        RgbPicture theirs;
+        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
+        EXPECT_TRUE(SamePicture(theirs, original));
+    }
+}
+
+TEST_F(TiffTest, LargePictureIsWrittenInStripsOfAbout64K) {
+    imgdes img{};
+    ASSERT_EQ(allocimage(&img, 1000, 300, 24), IL_OK);
+    FillPattern(img, 3);
+    std::string file = dir_.File("big.tif");
+    ASSERT_EQ(savetif(WinPath(file).c_str(), &img, 0), IL_OK);
+    std::string listing;
+    ASSERT_EQ(RunCommand("tiffinfo '" + file + "'", &listing), 0);
+    EXPECT_NE(listing.find("Rows/Strip: 21"), std::string::npos) << listing;  // 65536 / 3000
+    EXPECT_TRUE(SamePicture(OurRgb(file), ExpandToRgb(img)));
+    freeimage(&img);
+}
+
+// Little-endian TIFF with one IFD at offset 8 holding the given entries (tag, type,
+// count, value), followed by `tail`.
+std::vector<unsigned char> HandMadeTiff(const std::vector<std::array<uint32_t, 4>>& entries, uint32_t nextIfd,
+                                        const std::vector<unsigned char>& tail) {
+    Bytes b;
+    b.u8('I').u8('I').u16(42).u32(8).u16(static_cast<unsigned>(entries.size()));
+    for (const auto& e : entries) {
+        b.u16(e[0]).u16(e[1]).u32(e[2]);
+        if (e[1] == 3 && e[2] == 1)
+            b.u16(e[3]).u16(0);
+        else
+            b.u32(e[3]);
+    }
+    b.u32(nextIfd).raw(tail);
+    return b.b;
+}
+
+TEST_F(TiffTest, DamagedFilesFailWithTheTiffCode) {
+    const std::vector<unsigned char> lzw = ReadBytes(Magick("lzw.tif", "-compress LZW"));
+    const std::vector<unsigned char> raw = ReadBytes(Tiffcp("raw.tif", "-c none -r 8", Magick("r.tif", "-compress None")));
+    auto cut = [](std::vector<unsigned char> b, size_t n) { return b.resize(n), b; };
+    // An 8x8 grey picture; its IFD sits at 8 and takes 2 + 8 * 12 + 4 bytes, data at 110.
+    const uint32_t data = 8 + 2 + 8 * 12 + 4;
+    auto grey = [&](uint32_t width, uint32_t offset, uint32_t count, uint32_t next, size_t present = 64) {
+        return HandMadeTiff({{256, 4, 1, width}, {257, 4, 1, 8}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                             {273, 4, 1, offset}, {278, 4, 1, 8}, {279, 4, 1, count}},
+                            next, std::vector<unsigned char>(present, 0x80));
+    };
+    ASSERT_EQ(DecodeBytes(grey(8, data, 64, 0)), IL_OK);  // the well-formed one
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, IL_BAD_TIF},
+        {"header only", cut(lzw, 8), IL_BAD_TIF},
+        {"not a TIFF", {'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0}, IL_BAD_TIF},
+        {"LZW cut in the data", cut(lzw, lzw.size() / 2), IL_BAD_TIF},
+        {"uncompressed cut in the data", cut(raw, raw.size() / 2), IL_BAD_TIF},
+        {"strip past the end", grey(8, 1 << 20, 64, 0), IL_BAD_TIF},
+        {"strip shorter than its rows", grey(8, data, 20, 0, 20), IL_BAD_TIF},
+        {"directory that points to itself", grey(8, data, 64, 8), IL_OK},
+        {"absurd width", grey(0x7FFFFFFF, data, 64, 0), IL_NO_MEMORY},
+        {"zero width", grey(0, data, 64, 0), IL_BAD_TIF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(DecodeBytes(c.bytes), c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+TEST_F(TiffTest, AbsurdSizeIsRefusedBeforeAllocating) {
+    // Information reports the size; decoding refuses it before touching the target.
+    const std::vector<unsigned char> bytes = HandMadeTiff(
+        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, 8}, {279, 4, 1, 1}}, 0, {});
+    TifInfo info{};
+    ASSERT_EQ(imagelib::TifReadInfo(bytes.data(), bytes.size(), &info), IL_OK);
+    EXPECT_EQ(info.width, 200000);
+    imgdes small{};
+    ASSERT_EQ(allocimage(&small, 8, 8, 8), IL_OK);
+    EXPECT_EQ(imagelib::TifDecode(bytes.data(), bytes.size(), &small), IL_NO_MEMORY);
+    freeimage(&small);
+}
+
+TEST_F(TiffTest, FileAndDescriptorErrors) {
+    std::string file = Magick("rgb.tif", "-compress None");
+    TifInfo info{};
+    EXPECT_EQ(tiffinfo(WinPath(dir_.File("missing.tif")).c_str(), &info), IL_CANNOT_OPEN);
+    imgdes img{};
+    EXPECT_EQ(loadtif(WinPath(file).c_str(), &img), IL_BAD_DATA);
+    ASSERT_EQ(allocimage(&img, 61, 43, 8), IL_OK);
+    EXPECT_EQ(loadtif(WinPath(file).c_str(), &img), IL_BAD_DATA);  // wrong depth
+    EXPECT_EQ(savetif(WinPath(dir_.File("no/such/folder/a.tif")).c_str(), &img, 0), IL_CANNOT_CREATE);
+    freeimage(&img);
+    EXPECT_EQ(savetif(WinPath(dir_.File("a.tif")).c_str(), &img, 0), IL_BAD_DATA);
+}
+
+}  // namespace
