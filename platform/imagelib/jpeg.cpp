@@ -170,8 +170,8 @@ int RunDecoder(const uint8_t* data, size_t size, JpgInfo* info, imgdes* img) {
                                                              : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     ReadScanlines(&cinfo, img);
-    // The picture is complete; whatever follows the last scan (even a missing EOI) is not
-    // read, and destroying the codec releases it.
+    // The picture is complete; whatever follows the last scan is not read, and destroying
+    // the codec releases it.
     jpeg_destroy_decompress(&cinfo);
 
     if (info->bitsPerPixel == 8) FillGreyRamp(img);
