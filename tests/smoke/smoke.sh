@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Smoke test: the real program under Xvfb. Starts zelk in a fresh start-up folder, finds its
+# window by title, sends Escape to the file list, and checks that the program ended by
+# itself with status 0 after writing the two-byte options file.
+set -u
+zelk=$1
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed; skipping"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/zelk-smoke-XXXXXX)
+xvfb_pid=""
+zelk_pid=""
+cleanup() {
+  [ -n "$zelk_pid" ] && kill "$zelk_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/zelk.log" ] && cat "$work/zelk.log"
+  exit 1
+}
+
+# A free display: no lock file and no socket.
+display=""
+for n in $(seq 140 240); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+mkdir "$work/start"
+cd "$work/start"
+"$zelk" >"$work/zelk.log" 2>&1 &
+zelk_pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zelk For Windows 3.01$" | head -n1)
+[ -n "$window" ] || fail "the window \"Zelk For Windows 3.01\" did not appear"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.5
+xdotool key Escape
+
+status=""
+for _ in $(seq 200); do
+  if ! kill -0 "$zelk_pid" 2>/dev/null; then
+    wait "$zelk_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$status" ] || fail "zelk did not end after Escape"
+zelk_pid=""
+[ "$status" -eq 0 ] || fail "zelk ended with status $status"
+[ -f zelk30.opt ] || fail "zelk30.opt was not written"
+size=$(stat -c %s zelk30.opt)
+[ "$size" -eq 2 ] || fail "zelk30.opt holds $size bytes, not 2"
+echo "zelk started, showed its window, and ended on Escape with zelk30.opt written"
