@@ -1,0 +1,155 @@
+// Colour reduction: the rainbow reduction dithers as well as ImageMagick's Floyd-Steinberg
+// onto the same palette, its palette and indexes agree, and grey uses Rec. 601 luma.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "jpg_tif_support.h"
+
+namespace {
+
+// A 24-bit picture from an RGB picture.
+void FillFromRgb(imgdes& img, const RgbPicture& rgb) {
+    ASSERT_EQ(allocimage(&img, rgb.width, rgb.height, 24), IL_OK);
+    for (int y = 0; y < rgb.height; ++y) {
+        uint8_t* row = ImageRow(&img, static_cast<uint32_t>(y));
+        for (int x = 0; x < rgb.width; ++x)
+            for (int c = 0; c < 3; ++c) row[3 * x + c] = rgb.rgb[(static_cast<size_t>(y) * rgb.width + x) * 3 + 2 - c];
+    }
+}
+
+TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
+    REQUIRE_TOOL(convert, "/usr/bin/convert");
+    TempFolder dir;
+    // Photo-like: plasma clouds over a smooth gradient band.
+    const std::string source = dir.File("source.ppm"), palette = dir.File("palette.ppm"), theirs = dir.File("im.ppm");
+    ASSERT_TRUE(RunTool(convert + " -seed 7 -size 320x200 plasma:fractal -size 320x56 gradient:'#204080-#f0d0a0' -append -depth 8 '" +
+                        source + "'"));
+    RgbPicture original;
+    ASSERT_TRUE(ReadPnm(source, original));
+
+    imgdes src{}, dst{};
+    FillFromRgb(src, original);
+    ASSERT_EQ(allocimage(&dst, original.width, original.height, 8), IL_OK);
+    ASSERT_EQ(colorscatter(&src, &dst, 1), IL_OK);
+    ASSERT_EQ(rainbowpalette(&dst), IL_OK);
+    const double ours = Compare(ExpandToRgb(dst), original).mean;
+
+    std::string ppm = "P6\n256 1\n255\n";
+    for (int i = 0; i < 256; ++i)
+        ppm += {static_cast<char>(dst.palette[i].rgbRed), static_cast<char>(dst.palette[i].rgbGreen),
+                static_cast<char>(dst.palette[i].rgbBlue)};
+    WriteBytes(palette, std::vector<unsigned char>(ppm.begin(), ppm.end()));
+    ASSERT_TRUE(RunTool(convert + " '" + source + "' -dither FloydSteinberg -remap '" + palette + "' -depth 8 '" + theirs + "'"));
+    RgbPicture reduced;
+    ASSERT_TRUE(ReadPnm(theirs, reduced));
+    const double imageMagick = Compare(reduced, original).mean;
+    RecordProperty("ours", std::to_string(ours));
+    RecordProperty("imagemagick", std::to_string(imageMagick));
+    EXPECT_LE(ours, imageMagick * 1.05) << "ours " << ours << ", ImageMagick " << imageMagick;
+    freeimage(&src);
+    freeimage(&dst);
+}
+
+TEST(RainbowTest, EveryPaletteColourMapsToItself) {
+    // Without error to carry, dithering and nearest-colour mapping both find each entry.
+    imgdes palette{}, src{}, dst{};
+    ASSERT_EQ(allocimage(&palette, 1, 1, 8), IL_OK);
+    ASSERT_EQ(rainbowpalette(&palette), IL_OK);
+    ASSERT_EQ(allocimage(&src, 256, 1, 24), IL_OK);
+    ASSERT_EQ(allocimage(&dst, 256, 1, 8), IL_OK);
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD& c = palette.palette[i];
+        uint8_t* p = ImageRow(&src, 0) + 3 * i;
+        p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+        for (int j = 0; j < i; ++j)
+            ASSERT_FALSE(std::memcmp(&palette.palette[j], &c, 3) == 0) << "entries " << j << " and " << i << " repeat";
+    }
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(colorscatter(&src, &dst, mode), IL_OK);
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(ImageRow(&dst, 0)[i], i);
+        EXPECT_EQ(std::memcmp(dst.palette, palette.palette, 256 * sizeof(RGBQUAD)), 0);
+    }
+    freeimage(&palette);
+    freeimage(&src);
+    freeimage(&dst);
+}
+
+TEST(RainbowTest, PaletteSourcesAndInPlaceReduction) {
+    // A 4-bit picture and its 8-bit copy reduce alike, and an 8-bit picture can be its
+    // own target.
+    imgdes four{}, eight{}, a{}, b{};
+    ASSERT_EQ(allocimage(&four, 37, 9, 4), IL_OK);
+    ASSERT_EQ(allocimage(&eight, 37, 9, 8), IL_OK);
+    FillPattern(four, 5);
+    std::copy(four.palette, four.palette + 16, eight.palette);
+    for (uint32_t y = 0; y < 9; ++y)
+        for (uint32_t x = 0; x < 37; ++x) ImageRow(&eight, y)[x] = (ImageRow(&four, y)[x / 2] >> (x & 1 ? 0 : 4)) & 15;
+    ASSERT_EQ(allocimage(&a, 37, 9, 8), IL_OK);
+    ASSERT_EQ(colorscatter(&four, &a, 1), IL_OK);
+    ASSERT_EQ(colorscatter(&eight, &eight, 1), IL_OK);
+    EXPECT_TRUE(SamePicture(ExpandToRgb(a), ExpandToRgb(eight)));
+    ASSERT_EQ(allocimage(&b, 37, 9, 8), IL_OK);
+    EXPECT_EQ(colortogray(&four, &b), IL_OK);
+    freeimage(&four);
+    freeimage(&eight);
+    freeimage(&a);
+    freeimage(&b);
+}
+
+TEST(GreyTest, LumaOfATableOfColours) {
+    struct Case {
+        uint8_t r, g, b, grey;
+    };
+    const Case cases[] = {{0, 0, 0, 0},       {255, 255, 255, 255}, {255, 0, 0, 76},   {0, 255, 0, 150},
+                          {0, 0, 255, 29},    {128, 128, 128, 128}, {10, 20, 30, 18},  {1, 1, 2, 1},
+                          {200, 100, 50, 124}, {3, 0, 0, 1}};
+    const int n = static_cast<int>(std::size(cases));
+    imgdes colour{}, palette{}, grey{};
+    ASSERT_EQ(allocimage(&colour, n, 1, 24), IL_OK);
+    ASSERT_EQ(allocimage(&palette, n, 1, 8), IL_OK);
+    ASSERT_EQ(allocimage(&grey, n, 1, 8), IL_OK);
+    for (int i = 0; i < n; ++i) {
+        uint8_t* p = ImageRow(&colour, 0) + 3 * i;
+        p[0] = cases[i].b, p[1] = cases[i].g, p[2] = cases[i].r;
+        palette.palette[i] = {cases[i].b, cases[i].g, cases[i].r, 0};
+        ImageRow(&palette, 0)[i] = static_cast<uint8_t>(i);
+    }
+    ASSERT_EQ(colortogray(&colour, &grey), IL_OK);
+    ASSERT_EQ(colortogray(&palette, &palette), IL_OK);  // in place, through the colour table
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ImageRow(&grey, 0)[i], cases[i].grey);
+        EXPECT_EQ(ImageRow(&palette, 0)[i], cases[i].grey);
+    }
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(grey.palette[i].rgbRed == i && grey.palette[i].rgbGreen == i);
+    freeimage(&colour);
+    freeimage(&palette);
+    freeimage(&grey);
+}
+
+TEST(GreyTest, ReductionsCheckDepthAndSize) {
+    imgdes src{}, eight{}, wrongSize{}, four{}, empty{};
+    ASSERT_EQ(allocimage(&src, 10, 10, 24), IL_OK);
+    ASSERT_EQ(allocimage(&eight, 10, 10, 8), IL_OK);
+    ASSERT_EQ(allocimage(&wrongSize, 10, 11, 8), IL_OK);
+    ASSERT_EQ(allocimage(&four, 10, 10, 4), IL_OK);
+    for (auto reduce : {+[](const imgdes* s, imgdes* d) { return colorscatter(s, d, 1); },
+                        +[](const imgdes* s, imgdes* d) { return colortogray(s, d); }}) {
+        EXPECT_EQ(reduce(&src, &four), IL_BAD_BPP);
+        EXPECT_EQ(reduce(&src, &src), IL_BAD_BPP);
+        EXPECT_EQ(reduce(&src, &wrongSize), IL_BAD_DATA);
+        EXPECT_EQ(reduce(&empty, &eight), IL_BAD_DATA);
+        EXPECT_EQ(reduce(&src, &empty), IL_BAD_DATA);
+        EXPECT_EQ(reduce(&src, &eight), IL_OK);
+    }
+    EXPECT_EQ(rainbowpalette(&four), IL_BAD_BPP);
+    EXPECT_EQ(rainbowpalette(&empty), IL_BAD_DATA);
+    freeimage(&src);
+    freeimage(&eight);
+    freeimage(&wrongSize);
+    freeimage(&four);
+}
+
+}  // namespace
