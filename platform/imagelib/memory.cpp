@@ -1,4 +1,5 @@
 // Image descriptors: allocation, release and copying.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +17,52 @@ void FillGreyPalette(RGBQUAD* pal, size_t entries) {
         uint8_t v = static_cast<uint8_t>(entries > 1 ? i * 255 / (entries - 1) : 0);
         pal[i] = {v, v, v, 0};
     }
+}
+
+// Large pixel buffers are mapped directly, aligned for huge pages: a 100-megapixel picture
+// then costs a few hundred page faults instead of tens of thousands. Fresh mappings are
+// zero-filled by the kernel, so nothing is cleared twice.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedFrom = size_t{8} << 20;
+
+size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+uint8_t* AllocatePixels(size_t bytes) {
+    if (bytes < kMappedFrom) return static_cast<uint8_t*>(std::calloc(bytes, 1));
+    size_t length = MappedLength(bytes);
+    void* base = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    auto* raw = static_cast<uint8_t*>(base);
+    auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > raw) munmap(raw, static_cast<size_t>(aligned - raw));
+    size_t tail = static_cast<size_t>(raw + length + kHugePage - (aligned + length));
+    if (tail) munmap(aligned + length, tail);
+    madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
+}
+
+void FreePixels(uint8_t* pixels, size_t bytes) {
+    if (!pixels) return;
+    if (bytes < kMappedFrom) std::free(pixels);
+    else munmap(pixels, MappedLength(bytes));
+}
+
+// The header block keeps the pixel buffer's size in front of the DIB header, so the buffer
+// is released right whatever a caller did to the descriptor's fields.
+struct HeaderBlock {
+    size_t pixelBytes;
+    BITMAPINFOHEADER header;
+};
+
+BITMAPINFOHEADER* AllocateHeader(size_t paletteEntries, size_t pixelBytes) {
+    auto* block = static_cast<HeaderBlock*>(std::calloc(1, sizeof(HeaderBlock) + paletteEntries * sizeof(RGBQUAD)));
+    if (!block) return nullptr;
+    block->pixelBytes = pixelBytes;
+    return &block->header;
+}
+
+HeaderBlock* BlockOf(BITMAPINFOHEADER* header) {
+    return reinterpret_cast<HeaderBlock*>(reinterpret_cast<uint8_t*>(header) - offsetof(HeaderBlock, header));
 }
 
 }  // namespace
@@ -46,13 +93,11 @@ int allocimage(imgdes* img, int width, int height, int bitsPerPixel) {
         return IL_NO_MEMORY;
 
     size_t entries = PaletteEntries(bitsPerPixel);
-    auto* header = static_cast<BITMAPINFOHEADER*>(
-        std::calloc(1, sizeof(BITMAPINFOHEADER) + entries * sizeof(RGBQUAD)));
-    // calloc hands large buffers over as fresh zero pages, so nothing is cleared twice.
-    auto* pixels = static_cast<uint8_t*>(std::calloc(total, 1));
+    BITMAPINFOHEADER* header = AllocateHeader(entries, total);
+    uint8_t* pixels = AllocatePixels(total);
     if (!header || !pixels) {
-        std::free(header);
-        std::free(pixels);
+        if (header) std::free(BlockOf(header));
+        FreePixels(pixels, total);
         return IL_NO_MEMORY;
     }
     header->biSize = sizeof(BITMAPINFOHEADER);
@@ -80,8 +125,11 @@ int allocimage(imgdes* img, int width, int height, int bitsPerPixel) {
 
 void freeimage(imgdes* img) {
     if (!img) return;
-    std::free(img->ibuff);
-    std::free(img->bmh);
+    if (img->bmh) {
+        HeaderBlock* block = BlockOf(img->bmh);
+        FreePixels(img->ibuff, block->pixelBytes);
+        std::free(block);
+    }
     std::memset(img, 0, sizeof *img);
 }
 
