@@ -85,7 +85,10 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
 int ParseLayout(const uint8_t* data, size_t size, BmpLayout& b) {
     ByteReader r(data, size);
     if (r.u8() != 'B' || r.u8() != 'M') return IL_BAD_BMP;
-    r.skip(8);  // file size and reserved words, often wrong
+    // A file shorter than its header says is cut short (a size of 0 is left unset).
+    uint32_t fileSize = r.u32le();
+    if (fileSize > size) return IL_BAD_BMP;
+    r.skip(4);  // reserved
     uint32_t offBits = r.u32le();
     b.headerSize = r.u32le();
     if (!r.ok()) return IL_BAD_BMP;
@@ -115,7 +118,8 @@ int ParseLayout(const uint8_t* data, size_t size, BmpLayout& b) {
     b.paletteOffset = r.pos();
     if (b.fileBits <= 8) {
         uint32_t most = 1u << b.fileBits;
-        b.paletteEntries = b.clrUsed == 0 || b.clrUsed > most ? most : b.clrUsed;
+        if (b.clrUsed > most) return IL_BAD_BMP;
+        b.paletteEntries = b.clrUsed == 0 ? most : b.clrUsed;
         // A pixel offset inside the nominal table means the file holds fewer entries.
         if (offBits >= b.paletteOffset && offBits < b.paletteOffset + size_t{b.paletteEntries} * b.paletteEntrySize)
             b.paletteEntries = static_cast<uint32_t>((offBits - b.paletteOffset) / b.paletteEntrySize);

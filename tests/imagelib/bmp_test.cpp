@@ -193,6 +193,18 @@ TEST_F(BmpTest, LoaderRefusesATargetOfAnotherShape) {
     freeimage(&img);
 }
 
+// ImageMagick lets a run that passes the right edge go on into the next row; here the
+// pixels past the edge are dropped, so a bad run cannot disturb the rows after it.
+TEST_F(BmpTest, RleRunsStopAtTheRightEdge) {
+    std::string file = dir.File("overrun.bmp");
+    WriteBytes(file, MakeBmp({40, 3, 2, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x05, 0x09, 0x00, 0x00, 0x02, 0x04, 0x00, 0x01}}));
+    imgdes img{};
+    ASSERT_EQ(LoadPicture(file, img), IL_OK);
+    EXPECT_EQ(std::vector<uint8_t>(ImageRow(&img, 1), ImageRow(&img, 1) + 4), (std::vector<uint8_t>{9, 9, 9, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(ImageRow(&img, 0), ImageRow(&img, 0) + 4), (std::vector<uint8_t>{4, 4, 0, 0}));
+    freeimage(&img);
+}
+
 TEST_F(BmpTest, HostileFilesFailCleanly) {
     const std::vector<unsigned char> good8 = MakeBmp({40, 13, 5, 8, BI_RGB, {}, GreyPalette(256, 4), PatternRows(13, 5, 1)});
     auto with = [](std::vector<unsigned char> f, size_t at, uint32_t v, int width = 4) {
@@ -211,6 +223,7 @@ TEST_F(BmpTest, HostileFilesFailCleanly) {
         {"cut-in-info-header", cut(good8, 30), {IL_BAD_BMP}},
         {"cut-in-palette", cut(good8, 14 + 40 + 100), {IL_BAD_BMP}},
         {"cut-in-pixels", cut(good8, good8.size() - 3), {IL_BAD_BMP}},
+        {"cut-in-pixels-size-unset", with(cut(good8, good8.size() - 3), 2, 0), {IL_BAD_BMP}},
         {"width-0", with(good8, 18, 0), {IL_BAD_BMP}},
         {"width-negative", with(good8, 18, static_cast<uint32_t>(-13)), {IL_BAD_BMP}},
         {"width-huge", with(good8, 18, INT32_MAX), {IL_BAD_BMP, IL_NO_MEMORY}},
@@ -225,7 +238,7 @@ TEST_F(BmpTest, HostileFilesFailCleanly) {
         {"rle8-on-24-bits", with(with(good8, 28, 24, 2), 30, BI_RLE8), {IL_BAD_BMP}},
         {"header-size-huge", with(good8, 14, 0x7FFFFFFF), {IL_BAD_BMP}},
         {"pixel-offset-past-end", with(good8, 10, 0xFFFFFF00), {IL_BAD_BMP}},
-        {"colours-used-huge", with(good8, 46, 0xFFFFFFFF), {IL_BAD_BMP, IL_OK}},
+        {"colours-used-over-depth", with(good8, 46, 257), {IL_BAD_BMP}},
         {"rle8-without-end", MakeBmp({40, 13, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x05, 0x01, 0x00}}), {IL_BAD_BMP}},
         {"rle8-literal-past-data",
          MakeBmp({40, 13, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x00, 0xFF, 0x01, 0x02}}), {IL_BAD_BMP}},
