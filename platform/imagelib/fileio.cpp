@@ -68,7 +68,10 @@ int FileWriter::Open(const char* winPath) {
         return IL_CANNOT_CREATE;
     }
     tempPath_ = pattern;
-    setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    // Few large writes: each system call costs far more than copying into the buffer.
+    constexpr size_t kBufferBytes = size_t{1} << 20;
+    if (!buffer_) buffer_.reset(new char[kBufferBytes]);
+    setvbuf(file_, buffer_.get(), _IOFBF, kBufferBytes);
     return IL_OK;
 }
 

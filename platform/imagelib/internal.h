@@ -131,6 +131,7 @@ public:
 private:
     void Discard();
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // glibc ignores setvbuf's size without a buffer of ours
     std::string tempPath_;
     std::string targetPath_;
     int error_ = 0;  // errno of the first failure
