@@ -6,6 +6,7 @@ foreach(source ${FUZZ_SOURCES})
   add_executable(replay_${target} ${source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   target_include_directories(replay_${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(replay_${target} PRIVATE zelk_imagelib)
+  set_target_properties(replay_${target} PROPERTIES AUTOMOC OFF)
   add_test(NAME fuzz_replay.${target}
            COMMAND replay_${target} ${CMAKE_SOURCE_DIR}/fuzz/regressions/${target})
   set_tests_properties(fuzz_replay.${target} PROPERTIES ENVIRONMENT "${TEST_ENVIRONMENT}" TIMEOUT 300)
