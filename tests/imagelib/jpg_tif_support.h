@@ -8,11 +8,13 @@
 
 #include "picture_compare.h"
 
-// Information, allocation and loading of a .jpg (JPEG functions) or any other name (TIFF
-// functions); img is allocated on success.
+inline bool IsJpegName(const std::string& host) { return Extension(host) == "jpg" || Extension(host) == "jpeg"; }
+
+// Information, allocation and loading of a .jpg or .jpeg (JPEG functions) or any other
+// name (TIFF functions); img is allocated on success.
 inline int LoadJpgOrTif(const std::string& host, imgdes& img) {
     const std::string win = WinPath(host);
-    const bool jpeg = Extension(host) == "jpg";
+    const bool jpeg = IsJpegName(host);
     int width, height, bits, rc;
     if (jpeg) {
         JpgInfo info{};
