@@ -82,15 +82,13 @@ public:
                 runLeft_ -= static_cast<unsigned>(take);
                 continue;
             }
-            if (pos_ >= size_) return false;
-            uint8_t b = data_[pos_++];
-            if (!rle_ || b < 0xC0) {
-                line[i++] = b;
-                continue;
-            }
-            if (pos_ >= size_) return false;
-            runLeft_ = b & 0x3F;
-            runValue_ = data_[pos_++];
+            // Literal bytes up to the next run.
+            while (i < n && pos_ < size_ && (!rle_ || data_[pos_] < 0xC0)) line[i++] = data_[pos_++];
+            if (i == n) break;
+            if (size_ - pos_ < 2) return false;
+            runLeft_ = data_[pos_] & 0x3F;
+            runValue_ = data_[pos_ + 1];
+            pos_ += 2;
         }
         return true;
     }
@@ -178,16 +176,20 @@ void LoadPalette(const PcxLayout& p, const uint8_t* data, size_t size, size_t da
     }
 }
 
-// One line of planes, run-length encoded plane by plane.
-void EncodeRle(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
+// Run-length encodes one plane of a line into out (room for 2 * n bytes); returns the
+// bytes written.
+size_t EncodeRle(const uint8_t* in, size_t n, uint8_t* out) {
+    uint8_t* o = out;
     for (size_t i = 0; i < n;) {
-        uint8_t v = in[i];
+        const uint8_t v = in[i];
+        const size_t most = std::min(n - i, LargestRun);
         size_t run = 1;
-        while (i + run < n && run < LargestRun && in[i + run] == v) ++run;
-        if (run > 1 || v >= 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | run));
-        out.push_back(v);
+        while (run < most && in[i + run] == v) ++run;
+        if (run > 1 || v >= 0xC0) *o++ = static_cast<uint8_t>(0xC0 | run);
+        *o++ = v;
         i += run;
     }
+    return static_cast<size_t>(o - out);
 }
 
 unsigned Luma(const RGBQUAD& c) { return 299u * c.rgbRed + 587u * c.rgbGreen + 114u * c.rgbBlue; }
@@ -296,15 +298,15 @@ int savepcx(const char* path, const imgdes* img) {
     FileWriter out;
     if (int rc = out.Open(path); rc != IL_OK) return rc;
     out.Write(header, sizeof header);
-    std::vector<uint8_t> line(size_t{bpl} * planes), encoded;
-    encoded.reserve(line.size() * 2);
+    std::vector<uint8_t> line(size_t{bpl} * planes), encoded(line.size() * 2);
     for (int32_t y = 0; y < height; ++y) {
         std::fill(line.begin(), line.end(), 0);
         SplitRow(ImageRow(img, static_cast<uint32_t>(y)), static_cast<uint32_t>(width), bits, bpl, invertMono,
                  line.data());
-        encoded.clear();
-        for (unsigned plane = 0; plane < planes; ++plane) EncodeRle(line.data() + size_t{plane} * bpl, bpl, encoded);
-        out.Write(encoded.data(), encoded.size());
+        size_t used = 0;
+        for (unsigned plane = 0; plane < planes; ++plane)
+            used += EncodeRle(line.data() + size_t{plane} * bpl, bpl, encoded.data() + used);
+        out.Write(encoded.data(), used);
     }
     if (bits == 8) {
         uint8_t table[VgaPaletteSize] = {VgaPaletteMarker};
