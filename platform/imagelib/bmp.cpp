@@ -8,8 +8,6 @@
 namespace imagelib {
 namespace {
 
-constexpr uint32_t BI_JPEG = 4;
-constexpr uint32_t BI_PNG = 5;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 constexpr size_t FileHeaderSize = 14;
 constexpr uint32_t Os2HeaderSize = 12;
@@ -76,7 +74,7 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
             if (b.compression == BI_ALPHABITFIELDS) r.skip(4);
         }
         return r.ok() ? IL_OK : IL_BAD_BMP;
-    default:  // BI_JPEG, BI_PNG and the rest
+    default:  // BI_JPEG (4), BI_PNG (5) and unknown methods
         return IL_BAD_BMP;
     }
 }
@@ -112,7 +110,6 @@ int ParseLayout(const uint8_t* data, size_t size, BmpLayout& b) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return IL_BAD_BMP;
     }
-    if (b.compression == BI_JPEG || b.compression == BI_PNG) return IL_BAD_BMP;
     if (int rc = CheckCompression(b, r); rc != IL_OK) return rc;
 
     b.paletteOffset = r.pos();
