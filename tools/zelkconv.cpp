@@ -21,6 +21,7 @@
 #include "platform/win/windows.h"
 #include "shell/common.h"
 #include "shell/globals.h"
+#include "console_application.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void Report(const std::string& file, const std::string& text) {
 }
 
 void InstallResponder(Answer answer) {
-    win::SetMessageBoxResponder([answer](const std::string& text, const std::string&, unsigned flags) {
+    SetConsoleMessageBox([answer](const std::string& text, const std::string&, unsigned flags) {
         if ((flags & 0xF) != MB_YESNO) {
             Report(g_currentFile, text);
             if ((flags & 0xF0) != MB_ICONINFORMATION) g_fileFailed = true;

@@ -56,10 +56,6 @@ void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoo
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == cursor_) return;
-    if (!qGuiApp) {  // a tool without windows keeps the value only
-        cursor_ = cursor;
-        return;
-    }
     if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
     cursor_ = cursor;
     if (cursor == crHourGlass) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
