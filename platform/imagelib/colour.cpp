@@ -5,7 +5,8 @@
 // neutral tones get a ramp of 46 evenly spaced levels. A uniform cube treats every hue
 // alike and lets the nearest entry be found by arithmetic; the extra greys go where
 // dithering noise shows most (skies, skin, scanned paper). The nearest entry is the closer
-// of the nearest cube colour and the nearest grey, which is exact for the union of both.
+// of the nearest cube colour and the nearest grey, which is exact for the union of both;
+// the grey is only looked for near the grey axis, so most pixels take arithmetic alone.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -24,7 +25,6 @@ constexpr int kGreyLevels = (kCubeLevels - 1) * (kGreysBetween + 1) + 1;  // 46
 
 struct Rainbow {
     std::array<RGBQUAD, 256> palette{};
-    std::array<uint8_t, 256> cubeLevel{};    // channel value -> nearest cube level
     std::array<uint8_t, 3 * 255 + 1> greyStep{};  // r + g + b -> nearest grey step
     std::array<uint8_t, kGreyLevels> greyValue{};
     std::array<uint8_t, kGreyLevels> greyIndex{};
@@ -36,7 +36,6 @@ struct Rainbow {
                     palette[static_cast<size_t>(r * 36 + g * 6 + b)] = {
                         static_cast<uint8_t>(b * kCubeStep), static_cast<uint8_t>(g * kCubeStep),
                         static_cast<uint8_t>(r * kCubeStep), 0};
-        for (int v = 0; v < 256; ++v) cubeLevel[static_cast<size_t>(v)] = static_cast<uint8_t>((v + kCubeStep / 2) / kCubeStep);
         const int last = kGreyLevels - 1;
         for (int sum = 0; sum <= 3 * 255; ++sum)
             greyStep[static_cast<size_t>(sum)] = static_cast<uint8_t>((sum * last + 3 * 255 / 2) / (3 * 255));
@@ -54,17 +53,27 @@ struct Rainbow {
         }
     }
 
+    struct Choice {
+        uint8_t index;
+        int r, g, b;  // the entry's colour
+    };
+
     // The palette entry nearest to (r, g, b) in Euclidean distance.
-    uint8_t Nearest(int r, int g, int b) const {
-        const int qr = cubeLevel[static_cast<size_t>(r)], qg = cubeLevel[static_cast<size_t>(g)],
-                  qb = cubeLevel[static_cast<size_t>(b)];
-        const int dr = r - qr * kCubeStep, dg = g - qg * kCubeStep, db = b - qb * kCubeStep;
-        const int cubeDistance = dr * dr + dg * dg + db * db;
-        const int t = greyStep[static_cast<size_t>(r + g + b)];
-        const int v = greyValue[static_cast<size_t>(t)];
-        const int greyDistance = (r - v) * (r - v) + (g - v) * (g - v) + (b - v) * (b - v);
-        return greyDistance < cubeDistance ? greyIndex[static_cast<size_t>(t)]
-                                           : static_cast<uint8_t>(qr * 36 + qg * 6 + qb);
+    Choice Nearest(int r, int g, int b) const {
+        const int qr = (r + kCubeStep / 2) / kCubeStep, qg = (g + kCubeStep / 2) / kCubeStep,
+                  qb = (b + kCubeStep / 2) / kCubeStep;
+        const int cr = qr * kCubeStep, cg = qg * kCubeStep, cb = qb * kCubeStep;
+        const int cubeDistance = (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
+        // No grey is nearer than the colour's distance from the grey axis; three times its
+        // square is 3 (r^2 + g^2 + b^2) - (r + g + b)^2.
+        const int sum = r + g + b;
+        if (3 * (r * r + g * g + b * b) - sum * sum < 3 * cubeDistance) {
+            const int t = greyStep[static_cast<size_t>(sum)];
+            const int v = greyValue[static_cast<size_t>(t)];
+            const int greyDistance = (r - v) * (r - v) + (g - v) * (g - v) + (b - v) * (b - v);
+            if (greyDistance < cubeDistance) return {greyIndex[static_cast<size_t>(t)], v, v, v};
+        }
+        return {static_cast<uint8_t>(qr * 36 + qg * 6 + qb), cr, cg, cb};
     }
 };
 
@@ -84,8 +93,9 @@ int CheckReduction(const imgdes* src, const imgdes* dst) {
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Floyd-Steinberg error diffusion, serpentine: rows alternate direction so the error
-// does not drift one way. Errors are kept in sixteenths, per channel, for this row and
-// the next; each buffer has one spare pixel at either end.
+// does not drift one way. Errors are kept in sixteenths, per channel: the share for the
+// next pixel in a register (it is on the critical path from pixel to pixel), the shares
+// for the row below in a buffer with one spare pixel at either end.
 class Diffuser {
 public:
     explicit Diffuser(uint32_t width) : width_(width), current_((width + 2) * 3), next_((width + 2) * 3) {}
@@ -93,28 +103,44 @@ public:
     // bgr: the source row; out: the row of palette indexes.
     void Row(const uint8_t* bgr, uint8_t* out, bool leftToRight, const Rainbow& rainbow) {
         std::fill(next_.begin(), next_.end(), 0);
-        const int dir = leftToRight ? 1 : -1;
-        int x = leftToRight ? 0 : static_cast<int>(width_) - 1;
-        for (uint32_t i = 0; i < width_; ++i, x += dir) {
-            const size_t here = static_cast<size_t>(x + 1) * 3;
-            int want[3];
-            for (int c = 0; c < 3; ++c) want[c] = Clamp255(bgr[x * 3 + c] + ((current_[here + c] + 8) >> 4));
-            const uint8_t index = rainbow.Nearest(want[2], want[1], want[0]);
-            out[x] = index;
-            const RGBQUAD& got = rainbow.palette[index];
-            const int error[3] = {want[0] - got.rgbBlue, want[1] - got.rgbGreen, want[2] - got.rgbRed};
-            const size_t ahead = here + static_cast<size_t>(dir * 3), behind = here - static_cast<size_t>(dir * 3);
-            for (int c = 0; c < 3; ++c) {
-                current_[ahead + c] += error[c] * 7;
-                next_[behind + c] += error[c] * 3;
-                next_[here + c] += error[c] * 5;
-                next_[ahead + c] += error[c];
-            }
-        }
+        if (leftToRight)
+            Pass<1>(bgr, out, rainbow);
+        else
+            Pass<-1>(bgr + (width_ - 1) * 3, out + width_ - 1, rainbow);
         current_.swap(next_);
     }
 
 private:
+    // One row in direction Dir from the pixel at bgr/out; the direction is fixed at compile
+    // time so that the loop walks plain pointers.
+    template <int Dir>
+    void Pass(const uint8_t* bgr, uint8_t* out, const Rainbow& rainbow) {
+        constexpr ptrdiff_t step = Dir * 3;
+        const ptrdiff_t start = Dir > 0 ? 3 : static_cast<ptrdiff_t>(width_) * 3;
+        const int32_t* above = current_.data() + start;
+        int32_t* below = next_.data() + start;
+        int carryB = 0, carryG = 0, carryR = 0;
+        for (uint32_t i = 0; i < width_; ++i, bgr += step, out += Dir, above += step, below += step) {
+            const int b = Clamp255(bgr[0] + ((above[0] + carryB + 8) >> 4));
+            const int g = Clamp255(bgr[1] + ((above[1] + carryG + 8) >> 4));
+            const int r = Clamp255(bgr[2] + ((above[2] + carryR + 8) >> 4));
+            const Rainbow::Choice got = rainbow.Nearest(r, g, b);
+            *out = got.index;
+            carryB = Spread<step>(below, b - got.b);
+            carryG = Spread<step>(below + 1, g - got.g);
+            carryR = Spread<step>(below + 2, r - got.r);
+        }
+    }
+
+    // 3/16, 5/16 and 1/16 of the error to the row below; returns the 7/16 for the next pixel.
+    template <ptrdiff_t Step>
+    static int Spread(int32_t* below, int error) {
+        below[-Step] += error * 3;
+        below[0] += error * 5;
+        below[Step] += error;
+        return error * 7;
+    }
+
     uint32_t width_;
     std::vector<int32_t> current_, next_;
 };
@@ -153,7 +179,7 @@ int colorscatter(const imgdes* src, imgdes* dst, int mode) {
         if (mode == 1) {
             diffuser.Row(bgr, out, y % 2 == 0, rainbow);
         } else {
-            for (uint32_t x = 0; x < width; ++x, bgr += 3) out[x] = rainbow.Nearest(bgr[2], bgr[1], bgr[0]);
+            for (uint32_t x = 0; x < width; ++x, bgr += 3) out[x] = rainbow.Nearest(bgr[2], bgr[1], bgr[0]).index;
         }
     }
     SetRainbowPalette(dst);
