@@ -205,17 +205,18 @@ TEST_F(JpegTest, DamagedFilesFailWithTheJpegCode) {
     ASSERT_NE(dht, std::string::npos);
     std::fill(badHuffman.begin() + static_cast<long>(dht) + 5, badHuffman.begin() + static_cast<long>(dht) + 21, 0xFF);
 
-    // A progressive file whose last scan is repeated thousands of times.
-    std::vector<unsigned char> manyScans = progressive;
-    {
-        size_t last = progressive.size() - 2, scan = 0;
-        for (size_t at = FindMarker(progressive, 0xDA); at != std::string::npos; at = FindMarker(progressive, 0xDA, at + 2))
-            scan = at;
-        std::vector<unsigned char> one(progressive.begin() + static_cast<long>(scan), progressive.begin() + static_cast<long>(last));
-        manyScans.resize(last);
-        for (int i = 0; i < 5000; ++i) manyScans.insert(manyScans.end(), one.begin(), one.end());
-        manyScans.insert(manyScans.end(), {0xFF, 0xD9});
-    }
+    // A progressive file whose first scan (DC, which reads the same however often it is
+    // repeated) comes again and again: a few hundred repeats decode (libjpeg only warns),
+    // thousands are refused instead of walking the coefficients again each time.
+    auto repeatFirstScan = [&](int times) {
+        const size_t first = FindMarker(progressive, 0xDA);
+        const size_t end = std::min(FindMarker(progressive, 0xC4, first + 2), FindMarker(progressive, 0xDA, first + 2));
+        std::vector<unsigned char> out(progressive.begin(), progressive.begin() + static_cast<long>(end));
+        for (int i = 0; i < times; ++i)
+            out.insert(out.end(), progressive.begin() + static_cast<long>(first), progressive.begin() + static_cast<long>(end));
+        out.insert(out.end(), progressive.begin() + static_cast<long>(end), progressive.end());
+        return out;
+    };
 
     struct Case {
         const char* name;
@@ -231,7 +232,8 @@ TEST_F(JpegTest, DamagedFilesFailWithTheJpegCode) {
         {"cut in a progressive scan", cut(progressive, progressive.size() * 2 / 3), IL_BAD_JPG},
         {"only the end marker missing", cut(baseline, baseline.size() - 2), IL_BAD_JPG},
         {"bad Huffman table", badHuffman, IL_BAD_JPG},
-        {"thousands of scans", manyScans, IL_BAD_JPG},
+        {"hundreds of scans", repeatFirstScan(300), IL_OK},
+        {"thousands of scans", repeatFirstScan(5000), IL_BAD_JPG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
