@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <vector>
 
@@ -128,6 +129,7 @@ struct Layout {
     uint32_t width = 0, height = 0;
     uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, compression = 1, planar = 1;
     Kind kind = Kind::Grey;
+    bool floating = false;       // IEEE samples of 16 or 32 bits, 0.0 to 1.0
     bool premultiplied = false;  // RGB with associated alpha
     int bits = 0;        // delivered depth
     int channels = 1;    // samples the conversion uses per pixel
@@ -142,17 +144,18 @@ int DepthForIndexes(uint16_t bitsPerSample) { return bitsPerSample == 1 ? 1 : bi
 
 bool ClassifyDirect(TIFF* tif, Layout& l) {
     const uint16_t bps = l.bitsPerSample, spp = l.samplesPerPixel;
-    const bool wide = bps == 8 || bps == 16;
+    const bool integers = !l.floating && (bps == 8 || bps == 16);
+    const bool wide = integers || (l.floating && (bps == 16 || bps == 32));
     switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
-            if (!(bps == 1 || bps == 2 || bps == 4 || wide) || (bps < 8 && spp != 1)) return false;
+            if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)))) return false;
             l.kind = Kind::Grey;
             l.bits = DepthForIndexes(bps);
             return true;
         case PHOTOMETRIC_PALETTE: {
             uint16_t *r, *g, *b;
-            if (!(bps == 1 || bps == 2 || bps == 4 || bps == 8) || spp != 1 ||
+            if (l.floating || !(bps == 1 || bps == 2 || bps == 4 || bps == 8) || spp != 1 ||
                 TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1)
                 return false;
             l.kind = Kind::Palette;
@@ -160,7 +163,7 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
             return true;
         }
         case PHOTOMETRIC_YCBCR:
-            if (l.compression != COMPRESSION_JPEG || bps != 8 || spp != 3) return false;
+            if (l.compression != COMPRESSION_JPEG || l.floating || bps != 8 || spp != 3) return false;
             // libtiff's JPEG codec converts to RGB and reports RGB strip sizes from here on.
             if (TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) return false;
             l.kind = Kind::Rgb;
@@ -179,7 +182,7 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
             return true;
         }
         case PHOTOMETRIC_SEPARATED:
-            if (!wide || spp < 4 || Field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK) return false;
+            if (!integers || spp < 4 || Field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK) return false;
             l.kind = Kind::Cmyk;
             l.channels = 4;
             l.bits = 24;
@@ -200,7 +203,9 @@ int ReadLayout(TIFF* tif, Layout& l) {
     uint16_t sampleFormat = Field16(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
         l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
-    if (l.samplesPerPixel == 0 || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID))
+    l.floating = sampleFormat == SAMPLEFORMAT_IEEEFP;
+    if (l.samplesPerPixel == 0 ||
+        (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID && !l.floating))
         return IL_BAD_TIF;
     if (ClassifyDirect(tif, l)) return IL_OK;
     char message[1024];
@@ -306,24 +311,61 @@ private:
 // 16-bit samples to 8 bits as ImageMagick's 8-bit output has them: v / 257, truncated.
 inline uint8_t Scale16(uint32_t v) { return static_cast<uint8_t>(v / 257); }
 
+// A floating-point sample (0.0 to 1.0) on the 16-bit scale, rounded and clamped, as
+// ImageMagick reads one.
+inline uint32_t FloatTo16(float f) {
+    if (!(f > 0)) return 0;  // also NaN
+    if (f >= 1) return 65535;
+    return static_cast<uint32_t>(f * 65535.0f + 0.5f);
+}
+
+// IEEE 754 half precision: sign, 5 bits of exponent, 10 of fraction.
+inline float HalfToFloat(uint16_t h) {
+    const int exponent = h >> 10 & 31, fraction = h & 1023;
+    float v = exponent == 0    ? std::ldexp(static_cast<float>(fraction), -24)
+              : exponent == 31 ? (fraction ? NAN : INFINITY)
+                               : std::ldexp(static_cast<float>(fraction + 1024), exponent - 25);
+    return h & 0x8000 ? -v : v;
+}
+
+enum class SampleFormat { U8, U16, F16, F32 };
+
 // Where channel c of a row's pixels lies: its first sample and the step between pixels.
+// Get gives 8-bit samples as they are and every wider kind on the 16-bit scale.
 struct Channels {
     const uint8_t* first[4];
     size_t step;
-    bool wide;
+    SampleFormat format;
+    bool wide() const { return format != SampleFormat::U8; }
     uint32_t Get(int c, uint32_t x) const {
         const uint8_t* p = first[c] + x * step;
-        if (!wide) return *p;
-        uint16_t v;
-        std::memcpy(&v, p, 2);  // libtiff has swapped it to the host's order
-        return v;
+        // libtiff has swapped wider samples to the host's order.
+        switch (format) {
+            case SampleFormat::U8:
+                return *p;
+            case SampleFormat::U16:
+            case SampleFormat::F16: {
+                uint16_t v;
+                std::memcpy(&v, p, 2);
+                return format == SampleFormat::U16 ? v : FloatTo16(HalfToFloat(v));
+            }
+            case SampleFormat::F32: {
+                float f;
+                std::memcpy(&f, p, 4);
+                return FloatTo16(f);
+            }
+        }
+        return 0;
     }
 };
 
 Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
     Channels ch{};
-    ch.wide = l.bitsPerSample == 16;
-    const size_t sampleBytes = ch.wide ? 2 : 1;
+    const size_t sampleBytes = l.bitsPerSample / 8u;
+    ch.format = sampleBytes == 1 ? SampleFormat::U8
+                : !l.floating    ? SampleFormat::U16
+                : sampleBytes == 2 ? SampleFormat::F16
+                                   : SampleFormat::F32;
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
     ch.step = separate ? sampleBytes : sampleBytes * l.samplesPerPixel;
     for (int c = 0; c < l.channels; ++c)
@@ -332,7 +374,7 @@ Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
 }
 
 // Bilevel, grey and palette rows: the values themselves; 2-bit values become nibbles and
-// 16-bit grey is scaled to 8 bits.
+// 16-bit and floating-point grey is scaled to 8 bits.
 void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_t* out) {
     const uint8_t* in = band.row(0, r);
     const uint32_t width = l.width;
@@ -350,9 +392,9 @@ void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_
     } else {
         // 16-bit MinIsWhite is inverted before scaling, so its colour table rises.
         Channels ch = RowChannels(band, l, r);
-        const uint32_t flip = ch.wide && l.photometric == PHOTOMETRIC_MINISWHITE ? 65535 : 0;
+        const uint32_t flip = ch.wide() && l.photometric == PHOTOMETRIC_MINISWHITE ? 65535 : 0;
         for (uint32_t x = 0; x < width; ++x)
-            out[x] = ch.wide ? Scale16(ch.Get(0, x) ^ flip) : static_cast<uint8_t>(ch.Get(0, x));
+            out[x] = ch.wide() ? Scale16(ch.Get(0, x) ^ flip) : static_cast<uint8_t>(ch.Get(0, x));
     }
 }
 
@@ -365,12 +407,12 @@ inline uint8_t Unpremultiply(uint32_t colour16, uint32_t alpha16) {
 }
 
 void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8_t* out) {
-    const uint32_t scale = ch.wide ? 1 : 257;
+    const uint32_t scale = ch.wide() ? 1 : 257;
     for (uint32_t x = 0; x < width; ++x, out += 3) {
         if (premultiplied) {
             const uint32_t alpha = ch.Get(3, x) * scale;
             for (int c = 0; c < 3; ++c) out[2 - c] = Unpremultiply(ch.Get(c, x) * scale, alpha);
-        } else if (ch.wide) {
+        } else if (ch.wide()) {
             out[0] = Scale16(ch.Get(2, x));
             out[1] = Scale16(ch.Get(1, x));
             out[2] = Scale16(ch.Get(0, x));
@@ -384,7 +426,7 @@ void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8
 
 // CMYK ink values (0: no ink) to B, G, R: each channel is (1 - C)(1 - K), at 16 bits.
 void ConvertCmykRow(const Channels& ch, uint32_t width, uint8_t* out) {
-    const uint32_t scale = ch.wide ? 1 : 257;
+    const uint32_t scale = ch.wide() ? 1 : 257;
     for (uint32_t x = 0; x < width; ++x, out += 3) {
         uint64_t k = 65535 - ch.Get(3, x) * scale;
         for (int c = 0; c < 3; ++c) {

@@ -20,10 +20,13 @@ protected:
         source_ = dir_.File("source.ppm");
         WriteSourcePpm(source_);
     }
-    // A TIFF written by ImageMagick from the source picture.
+    // A TIFF written by ImageMagick from the source picture. Its floating-point writer
+    // complains about a predictor tag and exits 1 after writing a good file, so the test
+    // is that the file is there.
     std::string Magick(const std::string& name, const std::string& options) {
-        std::string out = dir_.File(name);
-        EXPECT_TRUE(RunTool(convert_ + " '" + source_ + "' " + options + " '" + out + "'"));
+        std::string out = dir_.File(name), messages;
+        RunCommand(convert_ + " '" + source_ + "' " + options + " '" + out + "'", &messages);
+        EXPECT_FALSE(ReadBytes(out).empty()) << messages;
         return out;
     }
     // A TIFF rewritten by tiffcp from another.
@@ -69,6 +72,8 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"rgb little-endian", Magick("rgb-lsb.tif", "-define tiff:endian=lsb"), 24, 0},
         {"rgba unassociated", Magick("rgba.tif", "-type TrueColorAlpha -channel A -fx 'i/w' +channel"), 24, 0},
         {"rgba associated", Magick("rgba-assoc.tif", "-alpha set -channel A -fx 'j/h' +channel -define tiff:alpha=associated"), 24, 0},
+        {"rgb float big-endian", Magick("float.tif", "-define quantum:format=floating-point -depth 32 -define tiff:endian=msb"), 24, 0},
+        {"grey float zip", Magick("grey-float.tif", "-type Grayscale -define quantum:format=floating-point -depth 32 -compress Zip"), 8, 0},
         {"rgb tiles", Magick("tiles.tif", "-define tiff:tile-geometry=16x16"), 24, 0},
         {"rgb planar", Magick("planar.tif", "-interlace Plane"), 24, 0},
         {"rgb planar tiles 16-bit", Magick("planar-tiles16.tif", "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16 -compress Zip"), 24, 0},
