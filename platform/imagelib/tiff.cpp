@@ -424,15 +424,13 @@ void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8
     }
 }
 
-// CMYK ink values (0: no ink) to B, G, R: each channel is (1 - C)(1 - K), at 16 bits.
+// CMYK ink values (0: no ink) to B, G, R: each channel is (1 - C)(1 - K), from 8-bit
+// inks (wider ones scaled first) and rounded, as ImageMagick converts them.
 void ConvertCmykRow(const Channels& ch, uint32_t width, uint8_t* out) {
-    const uint32_t scale = ch.wide() ? 1 : 257;
+    auto ink = [&ch](int c, uint32_t x) -> uint32_t { return ch.wide() ? Scale16(ch.Get(c, x)) : ch.Get(c, x); };
     for (uint32_t x = 0; x < width; ++x, out += 3) {
-        uint64_t k = 65535 - ch.Get(3, x) * scale;
-        for (int c = 0; c < 3; ++c) {
-            uint64_t v = 65535 - ch.Get(c, x) * scale;
-            out[2 - c] = Scale16(static_cast<uint32_t>((v * k + 32767) / 65535));
-        }
+        const uint32_t k = 255 - ink(3, x);
+        for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<uint8_t>(((255 - ink(c, x)) * k + 127) / 255);
     }
 }
 

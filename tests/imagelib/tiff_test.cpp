@@ -77,6 +77,8 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"rgb tiles", Magick("tiles.tif", "-define tiff:tile-geometry=16x16"), 24, 0},
         {"rgb planar", Magick("planar.tif", "-interlace Plane"), 24, 0},
         {"rgb planar tiles 16-bit", Magick("planar-tiles16.tif", "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16 -compress Zip"), 24, 0},
+        {"cmyk", Magick("cmyk.tif", "-colorspace CMYK"), 24, 0},
+        {"cmyk 16-bit lzw", Magick("cmyk16.tif", "-colorspace CMYK -depth 16 -compress LZW"), 24, 0},
         {"palette 8-bit", palette, 8, 0},
         {"palette 4-bit", Magick("palette4.tif", "-colors 16 -type Palette"), 4, 0},
         {"palette 2-bit", Magick("palette2.tif", "-colors 4 -type Palette"), 4, 0},
