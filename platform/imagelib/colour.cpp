@@ -6,7 +6,8 @@
 // alike and lets the nearest entry be found by arithmetic; the extra greys go where
 // dithering noise shows most (skies, skin, scanned paper). The nearest entry is the closer
 // of the nearest cube colour and the nearest grey, which is exact for the union of both;
-// the grey is only looked for near the grey axis, so most pixels take arithmetic alone.
+// the grey is only looked for near the grey axis, so most pixels take three small table
+// lookups and a little arithmetic.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -23,8 +24,15 @@ constexpr int kCubeEntries = kCubeLevels * kCubeLevels * kCubeLevels;
 constexpr int kGreysBetween = 8;             // extra greys between two cube greys
 constexpr int kGreyLevels = (kCubeLevels - 1) * (kGreysBetween + 1) + 1;  // 46
 
+// A channel value with diffused error added lies in -255..510; the tables that map it are
+// indexed from kWantOffset below zero.
+constexpr int kWantOffset = 512;
+constexpr size_t kWantRange = 3 * 512;
+
 struct Rainbow {
     std::array<RGBQUAD, 256> palette{};
+    std::array<uint8_t, kWantRange> clamped{};    // value clamped to 0..255
+    std::array<uint8_t, kWantRange> cubeLevel{};  // nearest cube level of the clamped value
     std::array<uint8_t, 3 * 255 + 1> greyStep{};  // r + g + b -> nearest grey step
     std::array<uint8_t, kGreyLevels> greyValue{};
     std::array<uint8_t, kGreyLevels> greyIndex{};
@@ -36,6 +44,11 @@ struct Rainbow {
                     palette[static_cast<size_t>(r * 36 + g * 6 + b)] = {
                         static_cast<uint8_t>(b * kCubeStep), static_cast<uint8_t>(g * kCubeStep),
                         static_cast<uint8_t>(r * kCubeStep), 0};
+        for (size_t i = 0; i < kWantRange; ++i) {
+            const int v = std::clamp(static_cast<int>(i) - kWantOffset, 0, 255);
+            clamped[i] = static_cast<uint8_t>(v);
+            cubeLevel[i] = static_cast<uint8_t>((v + kCubeStep / 2) / kCubeStep);
+        }
         const int last = kGreyLevels - 1;
         for (int sum = 0; sum <= 3 * 255; ++sum)
             greyStep[static_cast<size_t>(sum)] = static_cast<uint8_t>((sum * last + 3 * 255 / 2) / (3 * 255));
@@ -58,10 +71,12 @@ struct Rainbow {
         int r, g, b;  // the entry's colour
     };
 
-    // The palette entry nearest to (r, g, b) in Euclidean distance.
-    Choice Nearest(int r, int g, int b) const {
-        const int qr = (r + kCubeStep / 2) / kCubeStep, qg = (g + kCubeStep / 2) / kCubeStep,
-                  qb = (b + kCubeStep / 2) / kCubeStep;
+    // The palette entry nearest to (r, g, b) in Euclidean distance; each channel is given
+    // unclamped (with kWantOffset added) and the entry is the one nearest to the clamped
+    // colour, which it returns too.
+    Choice Nearest(size_t wr, size_t wg, size_t wb, int& r, int& g, int& b) const {
+        r = clamped[wr], g = clamped[wg], b = clamped[wb];
+        const int qr = cubeLevel[wr], qg = cubeLevel[wg], qb = cubeLevel[wb];
         const int cr = qr * kCubeStep, cg = qg * kCubeStep, cb = qb * kCubeStep;
         const int cubeDistance = (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
         // No grey is nearer than the colour's distance from the grey axis; three times its
@@ -74,6 +89,10 @@ struct Rainbow {
             if (greyDistance < cubeDistance) return {greyIndex[static_cast<size_t>(t)], v, v, v};
         }
         return {static_cast<uint8_t>(qr * 36 + qg * 6 + qb), cr, cg, cb};
+    }
+    Choice Nearest(int r, int g, int b) const {
+        return Nearest(static_cast<size_t>(r + kWantOffset), static_cast<size_t>(g + kWantOffset),
+                       static_cast<size_t>(b + kWantOffset), r, g, b);
     }
 };
 
@@ -89,8 +108,6 @@ int CheckReduction(const imgdes* src, const imgdes* dst) {
     if (ImageWidth(src) != ImageWidth(dst) || ImageHeight(src) != ImageHeight(dst)) return IL_BAD_DATA;
     return IL_OK;
 }
-
-inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // Floyd-Steinberg error diffusion, serpentine: rows alternate direction so the error
 // does not drift one way. Errors are kept in sixteenths, per channel: the share for the
@@ -121,15 +138,19 @@ private:
         int32_t* below = next_.data() + start;
         int carryB = 0, carryG = 0, carryR = 0;
         for (uint32_t i = 0; i < width_; ++i, bgr += step, out += Dir, above += step, below += step) {
-            const int b = Clamp255(bgr[0] + ((above[0] + carryB + 8) >> 4));
-            const int g = Clamp255(bgr[1] + ((above[1] + carryG + 8) >> 4));
-            const int r = Clamp255(bgr[2] + ((above[2] + carryR + 8) >> 4));
-            const Rainbow::Choice got = rainbow.Nearest(r, g, b);
+            int r, g, b;
+            const Rainbow::Choice got = rainbow.Nearest(Want(bgr[2], above[2], carryR), Want(bgr[1], above[1], carryG),
+                                                        Want(bgr[0], above[0], carryB), r, g, b);
             *out = got.index;
             carryB = Spread<step>(below, b - got.b);
             carryG = Spread<step>(below + 1, g - got.g);
             carryR = Spread<step>(below + 2, r - got.r);
         }
+    }
+
+    // A source value with the error diffused to it, as an index of the channel tables.
+    static size_t Want(uint8_t value, int32_t fromAbove, int carry) {
+        return static_cast<size_t>(value + ((fromAbove + carry + 8) >> 4) + kWantOffset);
     }
 
     // 3/16, 5/16 and 1/16 of the error to the row below; returns the 7/16 for the next pixel.
