@@ -138,7 +138,6 @@ int RunDecoder(const uint8_t* data, size_t size, JpgInfo* info, imgdes* img) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     jpeg_progress_mgr progress;
-    cinfo.err = nullptr;
     InstallErrors(errors);
     cinfo.err = &errors.mgr;
     if (setjmp(errors.jump)) {
