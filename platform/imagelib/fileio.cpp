@@ -28,7 +28,8 @@ int ReadWholeFile(const char* winPath, FileData& out) {
         close(fd);
         return IL_NO_MEMORY;
     }
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size ? size : 1]);
+    size_t allocated = size ? size : 1;
+    std::unique_ptr<uint8_t[], BufferDeleter> bytes(AllocateBuffer(allocated), BufferDeleter {allocated});
     if (!bytes) {
         close(fd);
         return IL_NO_MEMORY;

@@ -100,9 +100,19 @@ private:
     bool ok_ = true;
 };
 
+// A zero-filled buffer; large ones are mapped aligned for huge pages. FreeBuffer takes
+// the size it was allocated with.
+uint8_t* AllocateBuffer(size_t bytes);
+void FreeBuffer(uint8_t* buffer, size_t bytes);
+
+struct BufferDeleter {
+    size_t bytes = 0;
+    void operator()(uint8_t* buffer) const { FreeBuffer(buffer, bytes); }
+};
+
 // A whole file read into memory.
 struct FileData {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], BufferDeleter> bytes;
     size_t size = 0;
 };
 // IL_OK, IL_CANNOT_OPEN (missing, unreadable, a folder) or IL_NO_MEMORY (over the limit).

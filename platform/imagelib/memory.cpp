@@ -19,15 +19,19 @@ void FillGreyPalette(RGBQUAD* pal, size_t entries) {
     }
 }
 
-// Large pixel buffers are mapped directly, aligned for huge pages: a 100-megapixel picture
+// Large buffers are mapped directly, aligned for huge pages: a 100-megapixel picture
 // then costs a few hundred page faults instead of tens of thousands. Fresh mappings are
 // zero-filled by the kernel, so nothing is cleared twice.
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kMappedFrom = size_t{8} << 20;
+constexpr size_t kMappedFrom = size_t{2} << 20;
 
 size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-uint8_t* AllocatePixels(size_t bytes) {
+}  // namespace
+
+namespace imagelib {
+
+uint8_t* AllocateBuffer(size_t bytes) {
     if (bytes < kMappedFrom) return static_cast<uint8_t*>(std::calloc(bytes, 1));
     size_t length = MappedLength(bytes);
     void* base = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -41,11 +45,15 @@ uint8_t* AllocatePixels(size_t bytes) {
     return aligned;
 }
 
-void FreePixels(uint8_t* pixels, size_t bytes) {
-    if (!pixels) return;
-    if (bytes < kMappedFrom) std::free(pixels);
-    else munmap(pixels, MappedLength(bytes));
+void FreeBuffer(uint8_t* buffer, size_t bytes) {
+    if (!buffer) return;
+    if (bytes < kMappedFrom) std::free(buffer);
+    else munmap(buffer, MappedLength(bytes));
 }
+
+}  // namespace imagelib
+
+namespace {
 
 // The header block keeps the pixel buffer's size in front of the DIB header, so the buffer
 // is released right whatever a caller did to the descriptor's fields.
@@ -94,10 +102,10 @@ int allocimage(imgdes* img, int width, int height, int bitsPerPixel) {
 
     size_t entries = PaletteEntries(bitsPerPixel);
     BITMAPINFOHEADER* header = AllocateHeader(entries, total);
-    uint8_t* pixels = AllocatePixels(total);
+    uint8_t* pixels = imagelib::AllocateBuffer(total);
     if (!header || !pixels) {
         if (header) std::free(BlockOf(header));
-        FreePixels(pixels, total);
+        imagelib::FreeBuffer(pixels, total);
         return IL_NO_MEMORY;
     }
     header->biSize = sizeof(BITMAPINFOHEADER);
@@ -127,7 +135,7 @@ void freeimage(imgdes* img) {
     if (!img) return;
     if (img->bmh) {
         HeaderBlock* block = BlockOf(img->bmh);
-        FreePixels(img->ibuff, block->pixelBytes);
+        imagelib::FreeBuffer(img->ibuff, block->pixelBytes);
         std::free(block);
     }
     std::memset(img, 0, sizeof *img);

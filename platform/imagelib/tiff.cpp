@@ -407,19 +407,26 @@ inline uint8_t Unpremultiply(uint32_t colour16, uint32_t alpha16) {
 }
 
 void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8_t* out) {
+    if (!premultiplied && !ch.wide()) {  // the common case: 8-bit samples, reordered only
+        const uint8_t* r = ch.first[0];
+        const uint8_t* g = ch.first[1];
+        const uint8_t* b = ch.first[2];
+        for (uint32_t x = 0; x < width; ++x, out += 3, r += ch.step, g += ch.step, b += ch.step) {
+            out[0] = *b;
+            out[1] = *g;
+            out[2] = *r;
+        }
+        return;
+    }
     const uint32_t scale = ch.wide() ? 1 : 257;
     for (uint32_t x = 0; x < width; ++x, out += 3) {
         if (premultiplied) {
             const uint32_t alpha = ch.Get(3, x) * scale;
             for (int c = 0; c < 3; ++c) out[2 - c] = Unpremultiply(ch.Get(c, x) * scale, alpha);
-        } else if (ch.wide()) {
+        } else {
             out[0] = Scale16(ch.Get(2, x));
             out[1] = Scale16(ch.Get(1, x));
             out[2] = Scale16(ch.Get(0, x));
-        } else {
-            out[0] = ch.first[2][x * ch.step];
-            out[1] = ch.first[1][x * ch.step];
-            out[2] = ch.first[0][x * ch.step];
         }
     }
 }
