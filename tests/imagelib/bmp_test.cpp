@@ -65,11 +65,7 @@ std::vector<unsigned char> GreyPalette(int entries, int bytesPerEntry) {
 TEST_F(BmpTest, ToolVariantsDecodeLikeImageMagick) {
     REQUIRE_TOOL(ppmtobmp, "ppmtobmp");
     const std::string im = "/usr/bin/convert '" + Src() + "' ";
-    struct Case {
-        const char* name;
-        std::string command;  // writes to OUT
-        int bits;
-    } cases[] = {
+    CheckToolVariants(dir.path(), "bmp", {
         {"netpbm-1", im + "-colors 2 +dither ppm:- | ppmtobmp -bpp=1 > OUT", 1},
         {"netpbm-4", im + "-colors 16 +dither ppm:- | ppmtobmp -bpp=4 > OUT", 4},
         {"netpbm-8", im + "-colors 200 +dither ppm:- | ppmtobmp -bpp=8 > OUT", 8},
@@ -84,19 +80,7 @@ TEST_F(BmpTest, ToolVariantsDecodeLikeImageMagick) {
         {"im-argb1555", im + "-alpha set -define bmp:subtype=ARGB1555 OUT", 24},
         {"im-argb32", im + "-alpha set OUT", 24},
         {"im-v4-argb32", im + "-alpha set -define bmp:format=bmp4 OUT", 24},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string out = dir.File(std::string(c.name) + ".bmp"), command = c.command;
-        command.replace(command.find("OUT"), 3, "'" + out + "'");
-        ASSERT_EQ(RunPipeline(command), 0) << command;
-        FileDims d;
-        ASSERT_EQ(ReadInfo(out, d), IL_OK);
-        EXPECT_EQ(d.width, 37);
-        EXPECT_EQ(d.height, 23);
-        EXPECT_EQ(d.bits, c.bits);
-        EXPECT_TRUE(DecodesLikeImageMagick(out, dir.path()));
-    }
+    }, 37, 23);
 }
 
 // Variants no tool here writes: built byte by byte.

@@ -49,11 +49,7 @@ std::vector<unsigned char> Pattern(size_t n, unsigned seed) {
 TEST_F(PcxTest, ToolVariantsDecodeLikeImageMagick) {
     REQUIRE_TOOL(ppmtopcx, "ppmtopcx");
     const std::string im = "/usr/bin/convert '" + Src() + "' ";
-    struct Case {
-        const char* name;
-        std::string command;
-        int bits;
-    } cases[] = {
+    CheckToolVariants(dir.path(), "pcx", {
         {"netpbm-8bit", im + "-colors 200 +dither ppm:- | ppmtopcx -8bit > OUT", 8},
         {"netpbm-24bit", "ppmtopcx -24bit '" + Src() + "' > OUT", 24},
         {"netpbm-planes4", im + "-colors 16 +dither ppm:- | ppmtopcx -planes=4 > OUT", 4},
@@ -63,19 +59,7 @@ TEST_F(PcxTest, ToolVariantsDecodeLikeImageMagick) {
         {"netpbm-packed4", im + "-colors 16 +dither ppm:- | ppmtopcx -packed > OUT", 4},
         {"im-palette", im + "-colors 100 +dither -type Palette OUT", 8},
         {"im-truecolour", im + "OUT", 24},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string out = dir.File(std::string(c.name) + ".pcx"), command = c.command;
-        command.replace(command.find("OUT"), 3, "'" + out + "'");
-        ASSERT_EQ(RunPipeline(command), 0) << command;
-        FileDims d;
-        ASSERT_EQ(ReadInfo(out, d), IL_OK);
-        EXPECT_EQ(d.width, 37);
-        EXPECT_EQ(d.height, 23);
-        EXPECT_EQ(d.bits, c.bits);
-        EXPECT_TRUE(DecodesLikeImageMagick(out, dir.path()));
-    }
+    }, 37, 23);
 }
 
 TEST_F(PcxTest, HandMadeVariantsDecodeLikeImageMagick) {

@@ -167,3 +167,28 @@ inline void FillPattern(imgdes& img, unsigned seed) {
     }
     for (int i = 0; i < img.colors; ++i) img.palette[i] = {next(), next(), next(), 0};
 }
+
+// A fixture written by a peer tool: `command` writes the file named OUT.
+struct ToolVariant {
+    const char* name;
+    std::string command;
+    int bits;  // the depth our library must deliver
+};
+
+// Writes each variant into the folder, checks the size and depth our information function
+// reports, and compares our decoding with ImageMagick's.
+inline void CheckToolVariants(const std::string& folder, const std::string& extension,
+                              const std::vector<ToolVariant>& variants, int width, int height) {
+    for (const ToolVariant& v : variants) {
+        SCOPED_TRACE(v.name);
+        std::string out = folder + "/" + v.name + "." + extension, command = v.command;
+        command.replace(command.find("OUT"), 3, "'" + out + "'");
+        ASSERT_EQ(RunPipeline(command), 0) << command;
+        FileDims d;
+        ASSERT_EQ(ReadInfo(out, d), IL_OK);
+        EXPECT_EQ(d.width, width);
+        EXPECT_EQ(d.height, height);
+        EXPECT_EQ(d.bits, v.bits);
+        EXPECT_TRUE(DecodesLikeImageMagick(out, folder));
+    }
+}

@@ -36,11 +36,7 @@ TEST_F(TgaTest, ToolVariantsDecodeLikeImageMagick) {
     REQUIRE_TOOL(ppmtotga, "ppmtotga");
     const std::string im = "/usr/bin/convert '" + Src() + "' ";
     const std::string cmap = im + "-colors 60 +dither ppm:- | ppmtotga -cmap";
-    struct Case {
-        const char* name;
-        std::string command;
-        int bits;
-    } cases[] = {
+    CheckToolVariants(dir.path(), "tga", {
         {"netpbm-rgb", "ppmtotga -rgb -norle '" + Src() + "' > OUT", 24},
         {"netpbm-rgb-rle", "ppmtotga -rgb '" + Src() + "' > OUT", 24},
         {"netpbm-cmap", cmap + " -norle > OUT", 8},
@@ -54,19 +50,7 @@ TEST_F(TgaTest, ToolVariantsDecodeLikeImageMagick) {
         {"im-palette", im + "-colors 60 +dither -type Palette OUT", 8},
         {"im-grey", im + "-colorspace Gray OUT", 8},
         {"im-grey-rle", im + "-colorspace Gray -compress RLE OUT", 8},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string out = dir.File(std::string(c.name) + ".tga"), command = c.command;
-        command.replace(command.find("OUT"), 3, "'" + out + "'");
-        ASSERT_EQ(RunPipeline(command), 0) << command;
-        FileDims d;
-        ASSERT_EQ(ReadInfo(out, d), IL_OK);
-        EXPECT_EQ(d.width, 37);
-        EXPECT_EQ(d.height, 23);
-        EXPECT_EQ(d.bits, c.bits);
-        EXPECT_TRUE(DecodesLikeImageMagick(out, dir.path()));
-    }
+    }, 37, 23);
 }
 
 TEST_F(TgaTest, HandMadeVariantsDecodeLikeImageMagick) {
