@@ -40,17 +40,21 @@ bool WriteOptions(const std::string& path, unsigned char deleteVerify, unsigned 
 
 }  // namespace
 
+void CreateForms() {
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmImage);
+    Application->CreateForm(frmAmount);
+    Application->CreateForm(frmResize);
+    Application->CreateForm(frmPrint);
+    Application->CreateForm(frmBlack);
+    Application->CreateForm(frmAvi);
+}
+
 int WinMain() {
     try {
         Application->Initialize();
         Application->Title = "Zelk for Windows 3.01";
-        Application->CreateForm(frmMain);
-        Application->CreateForm(frmImage);
-        Application->CreateForm(frmAmount);
-        Application->CreateForm(frmResize);
-        Application->CreateForm(frmPrint);
-        Application->CreateForm(frmBlack);
-        Application->CreateForm(frmAvi);
+        CreateForms();
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -3,6 +3,8 @@
 
 // Creates the application and its seven windows and runs the message loop; returns 0.
 int WinMain();
+// Creates the seven windows in their order; the first, frmMain, is the main window.
+void CreateForms();
 // Reads the options file "zelk30.opt" from the current folder into gcDeleteVerify and
 // gcAutomaticPreview, creating it with 1, 0 when it is missing.
 void ReadOptionsFile();

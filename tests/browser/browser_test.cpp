@@ -51,20 +51,14 @@ protected:
         free(saved_);
     }
 
-    void CreateForms() {
+    void StartApplication() {
         Application->Initialize();
-        Application->CreateForm(frmMain);
-        Application->CreateForm(frmImage);
-        Application->CreateForm(frmAmount);
-        Application->CreateForm(frmResize);
-        Application->CreateForm(frmPrint);
-        Application->CreateForm(frmBlack);
-        Application->CreateForm(frmAvi);
+        CreateForms();
     }
 
     // Start-up as far as the main window's show event.
     void Start() {
-        CreateForms();
+        StartApplication();
         frmMain->Show();
     }
 
@@ -330,7 +324,7 @@ TEST_F(Browser, EscapeOrCloseEndsTheRunWritingTheOptionsOnce) {
         SCOPED_TRACE(escape ? "Escape" : "close box");
         Watchdog watchdog;
         WriteBytes(Options(), {0, 1});
-        CreateForms();
+        StartApplication();
         QTimer::singleShot(0, [&] {
             frmMain->mnuVerifyDeletes->Click();
             if (escape) QTest::keyClick(frmMain->filelist1, Qt::Key_Escape);
