@@ -5,15 +5,7 @@
 
 namespace {
 
-class BmpTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (ImageMagick().empty()) GTEST_SKIP() << "/usr/bin/convert is not installed; skipping";
-        ASSERT_EQ(RunCommand("/usr/bin/convert -seed 7 -size 37x23 plasma: '" + Src() + "'"), 0);
-    }
-    std::string Src() const { return dir.File("src.ppm"); }
-    TempFolder dir;
-};
+using BmpTest = PlasmaFixture;
 
 struct BmpParts {
     uint32_t headerSize = 40;
@@ -191,53 +183,35 @@ TEST_F(BmpTest, RleRunsStopAtTheRightEdge) {
 
 TEST_F(BmpTest, HostileFilesFailCleanly) {
     const std::vector<unsigned char> good8 = MakeBmp({40, 13, 5, 8, BI_RGB, {}, GreyPalette(256, 4), PatternRows(13, 5, 1)});
-    auto with = [](std::vector<unsigned char> f, size_t at, uint32_t v, int width = 4) {
-        for (int i = 0; i < width; ++i) f[at + i] = static_cast<unsigned char>(v >> (8 * i));
-        return f;
-    };
-    auto cut = [](std::vector<unsigned char> f, size_t n) { return f.resize(n), f; };
-    struct Case {
-        const char* name;
-        std::vector<unsigned char> bytes;
-        std::vector<int> codes;  // any of these
-    } cases[] = {
+    CheckHostileFiles(dir.path(), "bmp", {
         {"empty", {}, {IL_BAD_BMP}},
         {"not-bmp", {'P', '6', ' ', '1'}, {IL_BAD_BMP}},
-        {"cut-in-file-header", cut(good8, 10), {IL_BAD_BMP}},
-        {"cut-in-info-header", cut(good8, 30), {IL_BAD_BMP}},
-        {"cut-in-palette", cut(good8, 14 + 40 + 100), {IL_BAD_BMP}},
-        {"cut-in-pixels", cut(good8, good8.size() - 3), {IL_BAD_BMP}},
-        {"cut-in-pixels-size-unset", with(cut(good8, good8.size() - 3), 2, 0), {IL_BAD_BMP}},
-        {"width-0", with(good8, 18, 0), {IL_BAD_BMP}},
-        {"width-negative", with(good8, 18, static_cast<uint32_t>(-13)), {IL_BAD_BMP}},
-        {"width-huge", with(good8, 18, INT32_MAX), {IL_BAD_BMP, IL_NO_MEMORY}},
-        {"height-0", with(good8, 22, 0), {IL_BAD_BMP}},
-        {"height-int-min", with(good8, 22, static_cast<uint32_t>(INT32_MIN)), {IL_BAD_BMP}},
-        {"height-huge", with(good8, 22, INT32_MAX), {IL_BAD_BMP, IL_NO_MEMORY}},
-        {"top-down-huge", with(good8, 22, static_cast<uint32_t>(-INT32_MAX)), {IL_BAD_BMP, IL_NO_MEMORY}},
-        {"bits-7", with(good8, 28, 7, 2), {IL_BAD_BMP}},
-        {"planes-3", with(good8, 26, 3, 2), {IL_BAD_BMP}},
-        {"jpeg-inside", with(good8, 30, 4), {IL_BAD_BMP}},
-        {"png-inside", with(good8, 30, 5), {IL_BAD_BMP}},
-        {"rle8-on-24-bits", with(with(good8, 28, 24, 2), 30, BI_RLE8), {IL_BAD_BMP}},
-        {"header-size-huge", with(good8, 14, 0x7FFFFFFF), {IL_BAD_BMP}},
-        {"pixel-offset-past-end", with(good8, 10, 0xFFFFFF00), {IL_BAD_BMP}},
-        {"colours-used-over-depth", with(good8, 46, 257), {IL_BAD_BMP}},
+        {"cut-in-file-header", Cut(good8, 10), {IL_BAD_BMP}},
+        {"cut-in-info-header", Cut(good8, 30), {IL_BAD_BMP}},
+        {"cut-in-palette", Cut(good8, 14 + 40 + 100), {IL_BAD_BMP}},
+        {"cut-in-pixels", Cut(good8, good8.size() - 3), {IL_BAD_BMP}},
+        {"cut-in-pixels-size-unset", WithValue(Cut(good8, good8.size() - 3), 2, 0, 4), {IL_BAD_BMP}},
+        {"width-0", WithValue(good8, 18, 0, 4), {IL_BAD_BMP}},
+        {"width-negative", WithValue(good8, 18, static_cast<uint32_t>(-13), 4), {IL_BAD_BMP}},
+        {"width-huge", WithValue(good8, 18, INT32_MAX, 4), {IL_BAD_BMP, IL_NO_MEMORY}},
+        {"height-0", WithValue(good8, 22, 0, 4), {IL_BAD_BMP}},
+        {"height-int-min", WithValue(good8, 22, static_cast<uint32_t>(INT32_MIN), 4), {IL_BAD_BMP}},
+        {"height-huge", WithValue(good8, 22, INT32_MAX, 4), {IL_BAD_BMP, IL_NO_MEMORY}},
+        {"top-down-huge", WithValue(good8, 22, static_cast<uint32_t>(-INT32_MAX), 4), {IL_BAD_BMP, IL_NO_MEMORY}},
+        {"bits-7", WithValue(good8, 28, 7, 2), {IL_BAD_BMP}},
+        {"planes-3", WithValue(good8, 26, 3, 2), {IL_BAD_BMP}},
+        {"jpeg-inside", WithValue(good8, 30, 4, 4), {IL_BAD_BMP}},
+        {"png-inside", WithValue(good8, 30, 5, 4), {IL_BAD_BMP}},
+        {"rle8-on-24-bits", WithValue(WithValue(good8, 28, 24, 2), 30, BI_RLE8, 4), {IL_BAD_BMP}},
+        {"header-size-huge", WithValue(good8, 14, 0x7FFFFFFF, 4), {IL_BAD_BMP}},
+        {"pixel-offset-past-end", WithValue(good8, 10, 0xFFFFFF00, 4), {IL_BAD_BMP}},
+        {"colours-used-over-depth", WithValue(good8, 46, 257, 4), {IL_BAD_BMP}},
         {"rle8-without-end", MakeBmp({40, 13, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x05, 0x01, 0x00}}), {IL_BAD_BMP}},
         {"rle8-literal-past-data",
          MakeBmp({40, 13, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x00, 0xFF, 0x01, 0x02}}), {IL_BAD_BMP}},
         {"rle8-top-down", MakeBmp({40, 13, -5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x00, 0x01}}), {IL_BAD_BMP}},
-        {"bitfields-without-masks", cut(MakeBmp({40, 1, 1, 16, BI_BITFIELDS, {}, {}, {}}), 56), {IL_BAD_BMP}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string file = dir.File(std::string(c.name) + ".bmp");
-        WriteBytes(file, c.bytes);
-        imgdes img{};
-        int rc = LoadPicture(file, img);
-        EXPECT_TRUE(std::find(c.codes.begin(), c.codes.end(), rc) != c.codes.end()) << "code " << rc;
-        if (rc == IL_OK) freeimage(&img);
-    }
+        {"bitfields-without-masks", Cut(MakeBmp({40, 1, 1, 16, BI_BITFIELDS, {}, {}, {}}), 56), {IL_BAD_BMP}},
+    });
 }
 
 }  // namespace

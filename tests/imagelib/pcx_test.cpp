@@ -3,15 +3,7 @@
 
 namespace {
 
-class PcxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (ImageMagick().empty()) GTEST_SKIP() << "/usr/bin/convert is not installed; skipping";
-        ASSERT_EQ(RunCommand("/usr/bin/convert -seed 7 -size 37x23 plasma: '" + Src() + "'"), 0);
-    }
-    std::string Src() const { return dir.File("src.ppm"); }
-    TempFolder dir;
-};
+using PcxTest = PlasmaFixture;
 
 struct PcxParts {
     unsigned bitsPerPlane = 8, planes = 1;
@@ -121,41 +113,23 @@ TEST_F(PcxTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {
 
 TEST_F(PcxTest, HostileFilesFailCleanly) {
     const std::vector<unsigned char> good = MakePcx({8, 1, 7, 6, 8, {}, Literals(Pattern(48, 1)), {}});
-    auto with16 = [](std::vector<unsigned char> f, size_t at, unsigned v) {
-        f[at] = static_cast<unsigned char>(v), f[at + 1] = static_cast<unsigned char>(v >> 8);
-        return f;
-    };
-    auto cut = [](std::vector<unsigned char> f, size_t n) { return f.resize(n), f; };
     std::vector<unsigned char> overrun = good;
     overrun.resize(128);
     overrun.insert(overrun.end(), {0xFF, 0x01});  // one run of 63 for a picture of 48 bytes
-    struct Case {
-        const char* name;
-        std::vector<unsigned char> bytes;
-        std::vector<int> codes;
-    } cases[] = {
+    CheckHostileFiles(dir.path(), "pcx", {
         {"empty", {}, {IL_BAD_PCX}},
-        {"cut-in-header", cut(good, 60), {IL_BAD_PCX}},
-        {"header-only", cut(good, 128), {IL_BAD_PCX}},
-        {"cut-in-pixels", cut(good, good.size() - 5), {IL_BAD_PCX}},
-        {"not-pcx", with16(good, 0, 0x0B), {IL_BAD_PCX}},
-        {"x-max-before-x-min", with16(good, 4, 100), {IL_BAD_PCX}},
-        {"huge", with16(with16(good, 8, 0xFFFF), 10, 0xFFFF), {IL_BAD_PCX, IL_NO_MEMORY}},
-        {"line-shorter-than-width", with16(good, 66, 3), {IL_BAD_PCX}},
-        {"zero-line", with16(good, 66, 0), {IL_BAD_PCX}},
-        {"bits-3", with16(good, 3, 3), {IL_BAD_PCX}},
-        {"planes-9", with16(good, 65, 9), {IL_BAD_PCX}},
+        {"cut-in-header", Cut(good, 60), {IL_BAD_PCX}},
+        {"header-only", Cut(good, 128), {IL_BAD_PCX}},
+        {"cut-in-pixels", Cut(good, good.size() - 5), {IL_BAD_PCX}},
+        {"not-pcx", WithValue(good, 0, 0x0B), {IL_BAD_PCX}},
+        {"x-max-before-x-min", WithValue(good, 4, 100), {IL_BAD_PCX}},
+        {"huge", WithValue(WithValue(good, 8, 0xFFFF), 10, 0xFFFF), {IL_BAD_PCX, IL_NO_MEMORY}},
+        {"line-shorter-than-width", WithValue(good, 66, 3), {IL_BAD_PCX}},
+        {"zero-line", WithValue(good, 66, 0), {IL_BAD_PCX}},
+        {"bits-3", WithValue(good, 3, 3), {IL_BAD_PCX}},
+        {"planes-9", WithValue(good, 65, 9), {IL_BAD_PCX}},
         {"run-longer-than-the-picture", overrun, {IL_OK}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string file = dir.File(std::string(c.name) + ".pcx");
-        WriteBytes(file, c.bytes);
-        imgdes img{};
-        int rc = LoadPicture(file, img);
-        EXPECT_TRUE(std::find(c.codes.begin(), c.codes.end(), rc) != c.codes.end()) << "code " << rc;
-        if (rc == IL_OK) freeimage(&img);
-    }
+    });
 }
 
 }  // namespace

@@ -192,3 +192,49 @@ inline void CheckToolVariants(const std::string& folder, const std::string& exte
         EXPECT_TRUE(DecodesLikeImageMagick(out, folder));
     }
 }
+
+// A damaged or hostile file and the codes it may give.
+struct HostileFile {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::vector<int> codes;  // any of these
+};
+
+// Writes each file into the folder and loads it as the system does: it must give one of
+// its codes, and never crash (the tests run under AddressSanitizer).
+inline void CheckHostileFiles(const std::string& folder, const std::string& extension,
+                              const std::vector<HostileFile>& files) {
+    for (const HostileFile& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string file = folder + "/" + f.name + "." + extension;
+        WriteBytes(file, f.bytes);
+        imgdes img{};
+        int rc = LoadPicture(file, img);
+        EXPECT_TRUE(std::find(f.codes.begin(), f.codes.end(), rc) != f.codes.end()) << "code " << rc;
+        if (rc == IL_OK) freeimage(&img);
+    }
+}
+
+// The first n bytes of a file.
+inline std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, size_t n) {
+    bytes.resize(n);
+    return bytes;
+}
+
+// A file with `width` bytes at `at` replaced by a little-endian value.
+inline std::vector<unsigned char> WithValue(std::vector<unsigned char> bytes, size_t at, uint32_t value,
+                                            int width = 2) {
+    for (int i = 0; i < width; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    return bytes;
+}
+
+// A 37 x 23 photo-like picture written by ImageMagick as the source of tool fixtures.
+class PlasmaFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (ImageMagick().empty()) GTEST_SKIP() << "/usr/bin/convert is not installed; skipping";
+        ASSERT_EQ(RunCommand("/usr/bin/convert -seed 7 -size 37x23 plasma: '" + Src() + "'"), 0);
+    }
+    std::string Src() const { return dir.File("src.ppm"); }
+    TempFolder dir;
+};

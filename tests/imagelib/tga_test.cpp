@@ -3,15 +3,7 @@
 
 namespace {
 
-class TgaTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (ImageMagick().empty()) GTEST_SKIP() << "/usr/bin/convert is not installed; skipping";
-        ASSERT_EQ(RunCommand("/usr/bin/convert -seed 7 -size 37x23 plasma: '" + Src() + "'"), 0);
-    }
-    std::string Src() const { return dir.File("src.ppm"); }
-    TempFolder dir;
-};
+using TgaTest = PlasmaFixture;
 
 struct TgaParts {
     unsigned imageType = 2, mapType = 0, mapFirst = 0, mapLength = 0, mapEntrySize = 0;
@@ -127,41 +119,23 @@ TEST_F(TgaTest, WriterRoundTripsAndRefusesLowDepths) {
 
 TEST_F(TgaTest, HostileFilesFailCleanly) {
     const std::vector<unsigned char> good = MakeTga({2, 0, 0, 0, 0, 5, 4, 24, 0, {}, {}, Pattern(60, 1)});
-    auto with = [](std::vector<unsigned char> f, size_t at, unsigned v) {
-        f[at] = static_cast<unsigned char>(v), f[at + 1] = static_cast<unsigned char>(v >> 8);
-        return f;
-    };
-    auto cut = [](std::vector<unsigned char> f, size_t n) { return f.resize(n), f; };
-    struct Case {
-        const char* name;
-        std::vector<unsigned char> bytes;
-        std::vector<int> codes;
-    } cases[] = {
+    CheckHostileFiles(dir.path(), "tga", {
         {"empty", {}, {IL_BAD_TGA}},
-        {"cut-in-header", cut(good, 10), {IL_BAD_TGA}},
-        {"cut-in-pixels", cut(good, good.size() - 1), {IL_BAD_TGA}},
-        {"width-0", with(good, 12, 0), {IL_BAD_TGA}},
-        {"height-0", with(good, 14, 0), {IL_BAD_TGA}},
-        {"huge", with(with(good, 12, 0xFFFF), 14, 0xFFFF), {IL_BAD_TGA, IL_NO_MEMORY}},
-        {"type-4", with(good, 2, 4), {IL_BAD_TGA}},
-        {"type-32", with(good, 2, 32), {IL_BAD_TGA}},
-        {"depth-12", with(good, 16, 12), {IL_BAD_TGA}},
-        {"map-type-2", with(good, 1, 2), {IL_BAD_TGA}},
+        {"cut-in-header", Cut(good, 10), {IL_BAD_TGA}},
+        {"cut-in-pixels", Cut(good, good.size() - 1), {IL_BAD_TGA}},
+        {"width-0", WithValue(good, 12, 0), {IL_BAD_TGA}},
+        {"height-0", WithValue(good, 14, 0), {IL_BAD_TGA}},
+        {"huge", WithValue(WithValue(good, 12, 0xFFFF), 14, 0xFFFF), {IL_BAD_TGA, IL_NO_MEMORY}},
+        {"type-4", WithValue(good, 2, 4), {IL_BAD_TGA}},
+        {"type-32", WithValue(good, 2, 32), {IL_BAD_TGA}},
+        {"depth-12", WithValue(good, 16, 12), {IL_BAD_TGA}},
+        {"map-type-2", WithValue(good, 1, 2), {IL_BAD_TGA}},
         {"mapped-without-map", MakeTga({1, 0, 0, 0, 0, 2, 2, 8, 0, {}, {}, {0, 1, 2, 3}}), {IL_BAD_TGA}},
         {"map-past-the-end", MakeTga({1, 1, 0, 60000, 24, 2, 2, 8, 0, {}, {1, 2, 3}, {0, 0, 0, 0}}), {IL_BAD_TGA}},
-        {"id-past-the-end", with(good, 0, 200), {IL_BAD_TGA}},
+        {"id-past-the-end", WithValue(good, 0, 200), {IL_BAD_TGA}},
         {"rle-cut-in-packet", MakeTga({10, 0, 0, 0, 0, 5, 4, 24, 0, {}, {}, {0x84, 1, 2}}), {IL_BAD_TGA}},
         {"rle-short", MakeTga({10, 0, 0, 0, 0, 5, 4, 24, 0, {}, {}, {0x84, 1, 2, 3, 0x01, 4, 5, 6}}), {IL_BAD_TGA}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string file = dir.File(std::string(c.name) + ".tga");
-        WriteBytes(file, c.bytes);
-        imgdes img{};
-        int rc = LoadPicture(file, img);
-        EXPECT_TRUE(std::find(c.codes.begin(), c.codes.end(), rc) != c.codes.end()) << "code " << rc;
-        if (rc == IL_OK) freeimage(&img);
-    }
+    });
 }
 
 }  // namespace
