@@ -120,12 +120,7 @@ TEST_F(BmpTest, HandMadeVariantsDecodeLikeImageMagick) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".bmp");
         WriteBytes(out, MakeBmp(c.parts));
-        FileDims d;
-        ASSERT_EQ(ReadInfo(out, d), IL_OK);
-        EXPECT_EQ(d.width, c.parts.width);
-        EXPECT_EQ(d.height, std::abs(c.parts.height));
-        EXPECT_EQ(d.bits, c.bits);
-        EXPECT_TRUE(DecodesLikeImageMagick(out, dir.path()));
+        CheckDecodesLikeImageMagick(out, dir.path(), c.parts.width, std::abs(c.parts.height), c.bits);
     }
 }
 

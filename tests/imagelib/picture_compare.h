@@ -168,6 +168,17 @@ inline void FillPattern(imgdes& img, unsigned seed) {
     for (int i = 0; i < img.colors; ++i) img.palette[i] = {next(), next(), next(), 0};
 }
 
+// Our information function reports the size and depth, and our decoding equals ImageMagick's.
+inline void CheckDecodesLikeImageMagick(const std::string& file, const std::string& folder, int width, int height,
+                                        int bits) {
+    FileDims d;
+    ASSERT_EQ(ReadInfo(file, d), IL_OK);
+    EXPECT_EQ(d.width, width);
+    EXPECT_EQ(d.height, height);
+    EXPECT_EQ(d.bits, bits);
+    EXPECT_TRUE(DecodesLikeImageMagick(file, folder));
+}
+
 // A fixture written by a peer tool: `command` writes the file named OUT.
 struct ToolVariant {
     const char* name;
@@ -184,12 +195,7 @@ inline void CheckToolVariants(const std::string& folder, const std::string& exte
         std::string out = folder + "/" + v.name + "." + extension, command = v.command;
         command.replace(command.find("OUT"), 3, "'" + out + "'");
         ASSERT_EQ(RunPipeline(command), 0) << command;
-        FileDims d;
-        ASSERT_EQ(ReadInfo(out, d), IL_OK);
-        EXPECT_EQ(d.width, width);
-        EXPECT_EQ(d.height, height);
-        EXPECT_EQ(d.bits, v.bits);
-        EXPECT_TRUE(DecodesLikeImageMagick(out, folder));
+        CheckDecodesLikeImageMagick(out, folder, width, height, v.bits);
     }
 }
 

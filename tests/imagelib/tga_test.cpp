@@ -70,12 +70,8 @@ TEST_F(TgaTest, HandMadeVariantsDecodeLikeImageMagick) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".tga");
         WriteBytes(out, MakeTga(c.parts));
-        FileDims d;
-        ASSERT_EQ(ReadInfo(out, d), IL_OK);
-        EXPECT_EQ(d.width, static_cast<int>(c.parts.width));
-        EXPECT_EQ(d.height, static_cast<int>(c.parts.height));
-        EXPECT_EQ(d.bits, c.bits);
-        EXPECT_TRUE(DecodesLikeImageMagick(out, dir.path()));
+        CheckDecodesLikeImageMagick(out, dir.path(), static_cast<int>(c.parts.width),
+                                    static_cast<int>(c.parts.height), c.bits);
     }
 }
 
