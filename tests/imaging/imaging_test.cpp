@@ -33,8 +33,8 @@ protected:
     std::string Host(const std::string& name) const { return dir_.File(name); }
     static std::string Win(const std::string& name) { return "D:\\" + name; }
 
-    // A picture written by ImageMagick: `spec` is what follows convert's input, e.g.
-    // "-size 20x10 gradient:red-blue" and the output type prefix.
+    // A picture written by ImageMagick: `image` holds convert's arguments before the
+    // output file, e.g. "-size 20x10 gradient:red-blue".
     void MakePicture(const std::string& image, const std::string& name) {
         std::string im = ImageMagick();
         ASSERT_FALSE(im.empty()) << "ImageMagick is needed for this fixture";
