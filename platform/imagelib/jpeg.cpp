@@ -253,19 +253,9 @@ int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
 
 }  // namespace imagelib
 
-int jpeginfo(const char* path, JpgInfo* info) {
-    if (!info) return IL_BAD_DATA;
-    imagelib::FileData file;
-    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
-    return imagelib::JpgReadInfo(file.bytes.get(), file.size, info);
-}
+int jpeginfo(const char* path, JpgInfo* info) { return imagelib::WithFile(path, imagelib::JpgReadInfo, info); }
 
-int loadjpg(const char* path, imgdes* img) {
-    if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
-    imagelib::FileData file;
-    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
-    return imagelib::JpgDecode(file.bytes.get(), file.size, img);
-}
+int loadjpg(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::JpgDecode, img); }
 
 int savejpg(const char* path, const imgdes* img, int quality) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;

@@ -646,19 +646,9 @@ int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
 
 }  // namespace imagelib
 
-int tiffinfo(const char* path, TifInfo* info) {
-    if (!info) return IL_BAD_DATA;
-    imagelib::FileData file;
-    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
-    return imagelib::TifReadInfo(file.bytes.get(), file.size, info);
-}
+int tiffinfo(const char* path, TifInfo* info) { return imagelib::WithFile(path, imagelib::TifReadInfo, info); }
 
-int loadtif(const char* path, imgdes* img) {
-    if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
-    imagelib::FileData file;
-    if (int rc = imagelib::ReadWholeFile(path, file); rc != IL_OK) return rc;
-    return imagelib::TifDecode(file.bytes.get(), file.size, img);
-}
+int loadtif(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::TifDecode, img); }
 
 int savetif(const char* path, const imgdes* img, int compression) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
