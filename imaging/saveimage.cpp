@@ -44,8 +44,7 @@ int ScatterToRainbow(const imgdes* src, imgdes* dst) {
     return rc;
 }
 
-}  // namespace
-
+// The message for a library code of a write; empty when the code has none.
 std::string SaveMessage(int code, const std::string& target, int bitsPerPixel) {
     switch (code) {
         case IL_BAD_DATA:
@@ -63,6 +62,8 @@ std::string SaveMessage(int code, const std::string& target, int bitsPerPixel) {
         default: return {};
     }
 }
+
+}  // namespace
 
 void SaveImage(const std::string& target, int quality) {
     WaitCursor();

@@ -5,8 +5,6 @@
 
 // Shows its own messages; the target is a file name (current folder) or a full path.
 void SaveImage(const std::string& target, int quality);
-// The message for a library code of a write; empty when the code has none.
-std::string SaveMessage(int code, const std::string& target, int bitsPerPixel);
 // 1 when ImageEight holds the 8-bit copy of Image1, 0 when not (ImageEight is then empty).
 int Reduce_24to8();
 int ReduceToGray();

@@ -90,16 +90,6 @@ void FileWriter::Put32le(uint32_t v) {
                     static_cast<uint8_t>(v >> 24)};
     Write(b, 4);
 }
-void FileWriter::Put16be(uint16_t v) {
-    uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    Write(b, 2);
-}
-void FileWriter::Put32be(uint32_t v) {
-    uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                    static_cast<uint8_t>(v)};
-    Write(b, 4);
-}
-
 bool FileWriter::failed() const { return error_ != 0 || (file_ && std::ferror(file_)); }
 
 int FileWriter::Commit() {

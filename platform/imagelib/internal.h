@@ -132,8 +132,6 @@ public:
     void Put8(uint8_t v) { Write(&v, 1); }
     void Put16le(uint16_t v);
     void Put32le(uint32_t v);
-    void Put16be(uint16_t v);
-    void Put32be(uint32_t v);
     std::FILE* file() { return file_; }          // for libraries that write to a FILE*
     bool failed() const;
     int Commit();                                // IL_OK, IL_DISK_FULL or IL_CANNOT_CREATE
