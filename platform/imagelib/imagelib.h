@@ -139,6 +139,32 @@ int colorscatter(const imgdes* src, imgdes* dst, int mode);  // to 8-bit rainbow
 int rainbowpalette(imgdes* dst);                             // the fixed rainbow palette
 int colortogray(const imgdes* src, imgdes* dst);             // 8-bit grey, Rec. 601 luma
 
+// Geometry. The target is allocated by the caller; it may be the source where the sizes
+// allow. resize scales the source to the target's size; rotate90 direction 0 turns clockwise.
+int resize(const imgdes* src, imgdes* dst);
+int rotate90(int direction, const imgdes* src, imgdes* dst);
+int flipimage(const imgdes* src, imgdes* dst);    // top to bottom
+int mirrorimage(const imgdes* src, imgdes* dst);  // left to right
+
+// Effects, source to target of the same size and depth (the target may be the source).
+int negative(const imgdes* src, imgdes* dst);
+int removenoise(const imgdes* src, imgdes* dst);
+int sharpen(const imgdes* src, imgdes* dst);
+int sharpengentle(const imgdes* src, imgdes* dst);
+int outline(const imgdes* src, imgdes* dst);
+int histoequalize(const imgdes* src, imgdes* dst);
+int histobrighten(const imgdes* src, imgdes* dst);
+int gammabrighten(double gamma, const imgdes* src, imgdes* dst);
+int blurthresh(int threshold, const imgdes* src, imgdes* dst);
+int changebright(int amount, const imgdes* src, imgdes* dst);
+int expandcontrast(int low, int high, const imgdes* src, imgdes* dst);
+int kodalith(int threshold, const imgdes* src, imgdes* dst);
+int pixellize(int size, const imgdes* src, imgdes* dst);
+
+// Pixels: a colour as 0x00BBGGRR (red in the low byte).
+int32_t getpixelcolor(const imgdes* img, int x, int y);
+int setpixelcolor(imgdes* img, int x, int y, int32_t colour);
+
 // The offsets the system reads the information records at.
 static_assert(offsetof(BmpInfo, biWidth) == 4 && offsetof(BmpInfo, biHeight) == 8 &&
               offsetof(BmpInfo, biBitCount) == 14 && sizeof(BmpInfo) == 40);
