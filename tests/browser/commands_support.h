@@ -15,7 +15,7 @@
 #include "platform/imagelib/imagelib.h"
 #include "shell/common.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support.h"
 
 // The working folder is C:\WORK, or the drive root C:\ itself; it is the start-up folder,

@@ -19,7 +19,7 @@
 #include "platform/win/files.h"
 #include "platform/win/windows.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support.h"
 
 namespace {
