@@ -3,18 +3,7 @@
 #pragma once
 #include <string>
 
-class QPainter;
-
-// A printer's drawing context: pages at the printer's resolution, the origin at the
-// paper's corner.
-class PrinterDC {
-public:
-    virtual ~PrinterDC() = default;
-    // A painter on a new page. The first call starts the job, in grey when `grey` (a job
-    // of grey pictures then embeds one channel, not three); later calls add a page.
-    // nullptr when the job cannot start (win::LastPrinterError says why).
-    virtual QPainter* StartPage(bool grey) = 0;
-};
+#include "platform/win/printerdc.h"
 
 // The device entry's parts. The port "FILE:<path>" (a Windows or host path) writes a PDF
 // file; any other port prints on the CUPS queue named `device`. nullptr, with the reason

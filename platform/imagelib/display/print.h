@@ -1,7 +1,7 @@
 // Printing a picture on a printer's drawing context.
 #pragma once
 #include "platform/imagelib/imagelib.h"
-#include "platform/win/printer.h"
+#include "platform/win/printerdc.h"
 
 // Printing techniques.
 enum : int {
