@@ -57,5 +57,6 @@ constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 int GetSystemMetrics(int index);
 
-// A device context, as the component library's canvas hands it out.
-using HDC = void*;
+// A device context (platform/win/dc.h), as the component library's canvas hands it out.
+class DeviceContext;
+using HDC = DeviceContext*;
