@@ -9,9 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/forms/accessibility.h"
 #include "platform/forms/menus.h"
 
 TForm::TForm() : client_(new QWidget(this)), canvas_(this) {
+    InstallFormAccessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(QFont("MS Sans Serif", 8));
     setWindowIcon(QApplication::windowIcon());
