@@ -130,10 +130,12 @@ void TfrmPrint::cmdOKClick(TObject*) {
     if (grey) ReduceToGray();
     const imgdes* picture = grey ? &ImageEight : &Image1;
     std::string problem;
-    PrinterDC* printer = GetPrinterDC(problem);
+    HDC printer = GetPrinterDC(problem);
     for (int copy = 1; copy <= copies; ++copy) {
         const RECT rect{0, 0, width * 1000, height * 1000};
-        printimage(frmImage, printer, technique, picture, &rect, border, nullptr);
+        // (The library takes the image window for dialogs of its own; it shows none, and the
+        // window's class is not known here.)
+        printimage(nullptr, printer, technique, picture, &rect, border, nullptr);
         DoEvents();
     }
     if (grey) FreeImageMemory({2, -1});

@@ -12,7 +12,7 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-PrinterDC* GetPrinterDC(std::string& reason) {
+HDC GetPrinterDC(std::string& reason) {
     std::string entry;
     GetProfileString("windows", "device", "", entry);
     // Device, driver, then the port: the rest of the entry, so a file name may hold commas.
@@ -25,7 +25,7 @@ PrinterDC* GetPrinterDC(std::string& reason) {
         reason = "No default printer is set up.";
         return nullptr;
     }
-    PrinterDC* dc = CreateDC(driver, device, port, nullptr);
+    HDC dc = CreateDC(driver, device, port, nullptr);
     if (!dc) reason = win::LastPrinterError();
     return dc;
 }

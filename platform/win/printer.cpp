@@ -25,9 +25,10 @@ bool Fail(const std::string& reason) {
 
 // One print job: a PDF written by a Qt printer, into the port's file or into a temporary
 // file that is then handed to the CUPS queue as one job.
-class PdfJob : public PrinterDC {
+class PrinterContext : public DeviceContext {
 public:
-    PdfJob(const std::string& hostFile, const std::string& queue) : file_(hostFile), queue_(queue) {
+    PrinterContext(const std::string& hostFile, const std::string& queue)
+        : DeviceContext(&printer_), file_(hostFile), queue_(queue) {
         printer_.setOutputFormat(QPrinter::PdfFormat);
         printer_.setFullPage(true);
         // A file gets the paper the dialog's limits are made for: 8.5 x 11 inches, a
@@ -48,25 +49,29 @@ public:
         return true;
     }
 
-    QPainter* StartPage(bool grey) override {
-        if (painter_.isActive()) return printer_.newPage() ? &painter_ : nullptr;
-        if (begun_) return nullptr;  // a job that could not start does not start later
+    bool StartPage(bool grey) {
+        if (IsOpen()) return printer_.newPage();
+        if (begun_) return false;  // a job that could not start does not start later
         begun_ = true;
         printer_.setOutputFileName(QString::fromStdString(file_));
         printer_.setColorMode(grey ? QPrinter::GrayScale : QPrinter::Color);
-        if (!painter_.begin(&printer_)) {
-            Fail("The file \"" + file_ + "\" cannot be written.");
-            return nullptr;
+        Open();
+        QPainter* painter = Painter();
+        if (!painter) {
+            Close();
+            return Fail("The file \"" + file_ + "\" cannot be written.");
         }
         // Pictures go into the PDF as they are, never through lossy compression.
-        painter_.setRenderHint(QPainter::LosslessImageRendering);
-        return &painter_;
+        painter->setRenderHint(QPainter::LosslessImageRendering);
+        return true;
     }
 
     bool Finish() {
         if (!begun_) return true;
-        if (!painter_.isActive()) return false;  // the reason was kept when it failed to start
-        if (!painter_.end()) return Fail("The file \"" + file_ + "\" cannot be written.");
+        if (!IsOpen()) return false;  // the reason was kept when it failed to start
+        const bool written = Painter()->end();
+        Close();
+        if (!written) return Fail("The file \"" + file_ + "\" cannot be written.");
         return queue_.empty() || Submit();
     }
 
@@ -78,7 +83,6 @@ private:
     }
 
     QPrinter printer_{QPrinter::HighResolution};
-    QPainter painter_;
     std::string file_;
     std::string queue_;  // empty for a FILE: port
     std::unique_ptr<QTemporaryFile> spool_;
@@ -108,22 +112,29 @@ bool QueueIsSetUp(const std::string& queue) {
 
 }  // namespace
 
-PrinterDC* CreateDC(const std::string& /*driver*/, const std::string& device, const std::string& port,
-                    const void* /*initData*/) {
+HDC CreateDC(const std::string& /*driver*/, const std::string& device, const std::string& port,
+             const void* /*initData*/) {
     if (IsFilePort(port)) {
         std::string hostPath;
         if (!FilePortPath(port, hostPath)) return nullptr;
-        return new PdfJob(hostPath, {});
+        return new PrinterContext(hostPath, {});
     }
     if (!QueueIsSetUp(device)) return nullptr;
-    auto job = std::make_unique<PdfJob>(std::string(), device);
+    auto job = std::make_unique<PrinterContext>(std::string(), device);
     if (!job->PrepareForQueue()) return nullptr;
     return job.release();
 }
 
-bool DeleteDC(PrinterDC* dc) {
-    std::unique_ptr<PdfJob> job(static_cast<PdfJob*>(dc));
-    return !job || job->Finish();
+bool StartPage(HDC dc, bool grey) {
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    if (!printer) return Fail("This is not a printer.");
+    return printer->StartPage(grey);
+}
+
+bool DeleteDC(HDC dc) {
+    std::unique_ptr<DeviceContext> context(dc);
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    return !printer || printer->Finish();
 }
 
 namespace win {

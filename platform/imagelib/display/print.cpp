@@ -151,16 +151,15 @@ void DrawBorder(QPainter& painter, const QRect& box, int border) {
 
 }  // namespace
 
-int printimage(void* /*window*/, PrinterDC* printer, int technique, const imgdes* img, const RECT* rect,
+int printimage(HWND /*window*/, HDC printer, int technique, const imgdes* img, const RECT* rect,
                int border, int (* /*callback*/)()) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
     if (!rect || rect->left < 0 || rect->top < 0 || rect->right <= rect->left || rect->bottom <= rect->top ||
         rect->right > kLargestPaper || rect->bottom > kLargestPaper || border < 0 || technique < PRT_COLOR ||
         technique > PRT_SCATTER)
         return IL_BAD_DATA;
-    if (!printer) return IL_PRINT_FAILED;
-    QPainter* painter = printer->StartPage(IsGreyPicture(img) || technique != PRT_COLOR);
-    if (!painter) return IL_PRINT_FAILED;
+    if (!StartPage(printer, IsGreyPicture(img) || technique != PRT_COLOR)) return IL_PRINT_FAILED;
+    QPainter* painter = printer->Painter();
 
     // Thousandths of an inch to printer pixels.
     const int64_t dpi = painter->device()->logicalDpiX();

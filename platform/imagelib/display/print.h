@@ -1,7 +1,7 @@
 // Printing a picture on a printer's drawing context.
 #pragma once
 #include "platform/imagelib/imagelib.h"
-#include "platform/win/printerdc.h"
+#include "platform/win/printer.h"
 
 // Printing techniques.
 enum : int {
@@ -18,5 +18,5 @@ constexpr int IL_PRINT_FAILED = -30;
 // the rectangle. The screens of Halftone and Scatter are made at the printer's resolution;
 // Color embeds the picture itself, once. The window and the callback are not used (the
 // print cannot be cancelled). IL_OK, IL_BAD_DATA, IL_BAD_BPP or IL_PRINT_FAILED.
-int printimage(void* window, PrinterDC* printer, int technique, const imgdes* img, const RECT* rect, int border,
+int printimage(HWND window, HDC printer, int technique, const imgdes* img, const RECT* rect, int border,
                int (*callback)());
