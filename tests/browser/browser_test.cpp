@@ -11,6 +11,7 @@
 
 #include "browser/frmMain.h"
 #include "modal.h"
+#include "movies.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
@@ -270,6 +271,8 @@ TEST_F(Browser, ChosenFileIsTheFirstSelectedItem) {
 }
 
 TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
+    REQUIRE_FFMPEG();
+    ASSERT_EQ(MakeMovie(d_.File("film.avi"), {"-c:v mjpeg", 3}), "");
     MessageBoxScript boxes;
     Watchdog watchdog;
     Start();
