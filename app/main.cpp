@@ -2,10 +2,12 @@
 #include <QApplication>
 
 #include "app/icon.h"
-#include "shell/startup.h"
+#include "app/startup.h"
+#include "platform/win/qtwindowsystem.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ZelkIcon());
+    win::UseQtWindowSystem();
     return WinMain();
 }

@@ -4,7 +4,6 @@ file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(source ${FUZZ_SOURCES})
   get_filename_component(target ${source} NAME_WE)
   add_executable(replay_${target} ${source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-  target_include_directories(replay_${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(replay_${target} PRIVATE zelk_imagelib)
   set_target_properties(replay_${target} PROPERTIES AUTOMOC OFF)
   add_test(NAME fuzz_replay.${target}

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "platform/win/windows.h"
 
@@ -10,27 +9,27 @@ const char* const kProductTitle = "Zelk For Windows 3.01";
 
 void InfoMessage(const std::string& text) {
     NormalCursor();
-    Application->MessageBox(text, kProductTitle, MB_OK | MB_ICONINFORMATION);
+    MessageBox(text, kProductTitle, MB_OK | MB_ICONINFORMATION);
 }
 
 void ErrorMessage(const std::string& text) {
     NormalCursor();
-    Application->MessageBox(text, kProductTitle, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(text, kProductTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
-int AskYesNo(const std::string& text) { return Application->MessageBox(text, kProductTitle, MB_YESNO); }
+int AskYesNo(const std::string& text) { return MessageBox(text, kProductTitle, MB_YESNO); }
 
 void WaitCursor() {
-    Screen->SetCursor(crHourGlass);
+    win::SetScreenCursor(win::kHourGlassCursor);
     DoEvents();
 }
 
 void NormalCursor() {
-    Screen->SetCursor(crDefault);
+    win::SetScreenCursor(win::kDefaultCursor);
     DoEvents();
 }
 
-void DoEvents() { Application->ProcessMessages(); }
+void DoEvents() { win::ProcessMessages(); }
 
 namespace {
 uint32_t g_startTick = 0;

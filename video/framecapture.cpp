@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "imaging/saveimage.h"
+#include "platform/imagelib/display/winpalette.h"
 #include "imaging/slots.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -48,7 +49,7 @@ int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
 
     // The bitmap stands alone once the memory context has its own bitmap back.
     objects.bitmap = CreateCompatibleBitmap(windowDC, width, height);
-    HGDIOBJ previous = SelectObject(objects.memoryDC, objects.bitmap);
+    HBITMAP previous = SelectObject(objects.memoryDC, objects.bitmap);
     BitBlt(objects.memoryDC, 0, 0, width, height, windowDC, 0, 0, SRCCOPY);
     SelectObject(objects.memoryDC, previous);
 

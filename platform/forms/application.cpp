@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -46,19 +45,6 @@ void TApplication::Terminate() {
 
 void TApplication::ShowException(const std::exception& e) {
     MessageBox(e.what(), Title, MB_OK | MB_ICONEXCLAMATION);
-}
-
-int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    return ::MessageBox(text, caption, flags);
-}
-
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void TScreen::SetCursor(TCursor cursor) {
-    if (cursor == cursor_) return;
-    if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
-    cursor_ = cursor;
-    if (cursor == crHourGlass) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 int TScreen::Width() const {

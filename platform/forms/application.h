@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/windows.h"
+
 class TForm;
 
 // The component library's base exception class.
@@ -13,9 +15,9 @@ public:
     std::string Message() const { return what(); }
 };
 
-using TCursor = int;
-constexpr TCursor crDefault = 0;
-constexpr TCursor crHourGlass = -11;
+using TCursor = win::Cursor;
+constexpr TCursor crDefault = win::kDefaultCursor;
+constexpr TCursor crHourGlass = win::kHourGlassCursor;
 
 class TApplication {
 public:
@@ -33,8 +35,10 @@ public:
     void Terminate();           // ends the loop once the current handler has returned
     bool Terminated() const { return terminated_; }
     void ShowException(const std::exception& e);
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
-    void ProcessMessages();
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+        return ::MessageBox(text, caption, flags);
+    }
+    void ProcessMessages() { win::ProcessMessages(); }
     TForm* MainForm() const { return mainForm_; }
     // Destroys the forms made by CreateForm, the last made first.
     void DestroyForms();
@@ -48,13 +52,10 @@ private:
 
 class TScreen {
 public:
-    TCursor Cursor() const { return cursor_; }
-    void SetCursor(TCursor cursor);
+    TCursor Cursor() const { return win::ScreenCursor(); }
+    void SetCursor(TCursor cursor) { win::SetScreenCursor(cursor); }
     int Width() const;
     int Height() const;
-
-private:
-    TCursor cursor_ = crDefault;
 };
 
 extern TApplication* Application;

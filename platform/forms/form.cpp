@@ -213,7 +213,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    canvas_.Handle()->Open();
     Fire(OnPaint, this);
+    canvas_.Handle()->Close();
 }
 
 void TForm::mouseDoubleClickEvent(QMouseEvent* event) {

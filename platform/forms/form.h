@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/forms/controls.h"
+#include "platform/win/dc.h"
 #include "platform/win/windows.h"
 
 class QEventLoop;
@@ -33,14 +34,15 @@ constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
 constexpr TModalResult mrCancel = 2;
 
-// The drawing surface of a window; its handle is the device context the Windows calls take.
+// The drawing surface of a window; its handle is the device context the Windows calls take,
+// open for painting while the form runs its paint handler.
 class TCanvas {
 public:
-    explicit TCanvas(QWidget* owner) : owner_(owner) {}
-    HDC Handle() const { return owner_; }
+    explicit TCanvas(QWidget* owner) : dc_(owner) {}
+    HDC Handle() { return &dc_; }
 
 private:
-    QWidget* owner_;
+    DeviceContext dc_;
 };
 
 class TForm : public QWidget {

@@ -138,7 +138,6 @@ int savetif(const char* path, const imgdes* img, int compression);  // 0: uncomp
 int colorscatter(const imgdes* src, imgdes* dst, int mode);  // to 8-bit rainbow indexes
 int rainbowpalette(imgdes* dst);                             // the fixed rainbow palette
 int colortogray(const imgdes* src, imgdes* dst);             // 8-bit grey, Rec. 601 luma
-int wintovicpal(HPALETTE palette, imgdes* img);              // the palette's colours into img's table
 
 // Geometry. The target is allocated by the caller; it may be the source where the sizes
 // allow. resize scales the source to the target's size; rotate90 direction 0 turns clockwise.

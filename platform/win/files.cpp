@@ -78,6 +78,54 @@ uint32_t HostTicks() {
 
 uint32_t (*g_tickSource)() = HostTicks;
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The name in the host folder that equals `name` but for the case of the letters A to Z;
+// of several, the first in byte order. Empty when there is none.
+std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return {};
+    std::string found;
+    while (dirent* e = readdir(dir)) {
+        std::string entry = e->d_name;
+        if (SameIgnoringCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    closedir(dir);
+    return found;
+}
+
+// Windows finds a file whatever the case of its name. A host path that does not exist as
+// given takes, for each of its names that does not exist, the existing name that differs
+// only in case, up to the first name that has none; the rest stays as given (a new file
+// is created under the name given).
+std::string ResolveCase(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
+    std::string resolved;
+    bool existing = true;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = std::min(path.find('/', start), path.size());
+        std::string name = path.substr(start, end - start);
+        if (existing && !name.empty() && name != "." && name != "..") {
+            std::string exact = resolved + name;
+            if (lstat(exact.c_str(), &st) != 0) {
+                std::string match = FindNameIgnoringCase(resolved, name);
+                existing = !match.empty();
+                if (existing) name = match;
+            }
+        }
+        resolved += name;
+        if (end < path.size()) resolved += '/';
+        start = end + 1;
+    }
+    return resolved;
+}
+
 bool HasDrive(const std::string& p) {
     return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
 }
@@ -112,8 +160,7 @@ bool ToHostPath(const std::string& winPath, std::string& hostPath) {
         if (rest.empty() || rest[0] != '\\') rest = "\\" + rest;  // "C:a.bmp" is taken from the root
     }
     std::replace(rest.begin(), rest.end(), '\\', '/');
-    hostPath = prefix + rest;
-    if (hostPath.empty() && !prefix.empty()) hostPath = "/";
+    hostPath = ResolveCase(prefix + rest);
     return true;
 }
 

@@ -24,6 +24,9 @@ void ReloadDrives();
 const Drive* FindDrive(char letter);
 
 // Windows path -> host path. False when the path names a drive that is not in the table.
+// As on Windows, a name that does not exist as given finds the existing one that differs
+// only in the case of its letters, so every open, list, delete and save by Windows path
+// reaches the same file; a name with no such match stays as given.
 bool ToHostPath(const std::string& winPath, std::string& hostPath);
 // Host path (absolute) -> Windows path on the drive whose root holds it (the longest
 // matching root). False when no drive holds it or the path holds a backslash.

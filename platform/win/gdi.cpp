@@ -6,26 +6,26 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <set>
+#include <map>
 
 namespace {
 
-// A memory context holds the bitmap selected into it. Window contexts are the windows
-// themselves; the screen's context is a sentinel.
-GdiPalette g_defaultPalette{{GdiKind::Palette}, {}};  // its colours matter to no true-colour display
+LogicalPalette g_defaultPalette;  // its colours matter to no true-colour display
 HPALETTE g_screenPalette = &g_defaultPalette;
+DeviceContext g_screen(nullptr);
 
-struct MemoryDC {
+// A memory context holds the bitmap and the palette selected into it.
+struct MemoryState {
     HBITMAP bitmap = nullptr;
     HPALETTE palette = &g_defaultPalette;
 };
-
-std::set<const void*> g_memoryDCs;
+std::map<const DeviceContext*, MemoryState> g_memoryDCs;
 int g_liveObjects = 0;
-int g_screen;  // the screen context's address
 
-MemoryDC* AsMemoryDC(HDC dc) { return g_memoryDCs.count(dc) ? static_cast<MemoryDC*>(dc) : nullptr; }
-bool IsScreen(HDC dc) { return dc == &g_screen; }
+MemoryState* MemoryStateOf(HDC dc) {
+    auto found = g_memoryDCs.find(dc);
+    return found == g_memoryDCs.end() ? nullptr : &found->second;
+}
 
 // The largest bitmap made: as large as the biggest picture a window could show.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
@@ -33,23 +33,22 @@ constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
 }  // namespace
 
 HDC CreateCompatibleDC(HDC) {
-    auto* dc = new (std::nothrow) MemoryDC;
+    auto* dc = new (std::nothrow) DeviceContext(nullptr);
     if (!dc) return nullptr;
-    g_memoryDCs.insert(dc);
+    g_memoryDCs[dc] = {};
     ++g_liveObjects;
     return dc;
 }
 
 bool DeleteDC(HDC dc) {
-    MemoryDC* memory = AsMemoryDC(dc);
-    if (!memory) return false;
-    g_memoryDCs.erase(dc);
-    delete memory;
+    if (!g_memoryDCs.erase(dc)) return false;
+    delete dc;
     --g_liveObjects;
     return true;
 }
 
-HDC GetDC(HWND window) { return window ? window : &g_screen; }
+// Only the screen's context is asked for here; a window's context is its canvas handle.
+HDC GetDC(HWND window) { return window ? nullptr : &g_screen; }
 
 int ReleaseDC(HWND, HDC) { return 1; }
 
@@ -57,7 +56,6 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels) return nullptr;
     auto* bitmap = new (std::nothrow) GdiBitmap;
     if (!bitmap) return nullptr;
-    bitmap->kind = GdiKind::Bitmap;
     bitmap->width = width;
     bitmap->height = height;
     try {
@@ -72,28 +70,29 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
     if (!palette || palette->palNumEntries == 0) return nullptr;
-    auto* made = new (std::nothrow) GdiPalette;
+    auto* made = new (std::nothrow) LogicalPalette;
     if (!made) return nullptr;
-    made->kind = GdiKind::Palette;
-    made->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
-    ++g_liveObjects;
+    for (int i = 0; i < palette->palNumEntries; ++i) {
+        const PALETTEENTRY& entry = palette->palPalEntry[i];
+        made->entries.push_back({entry.peBlue, entry.peGreen, entry.peRed, 0});
+    }
     return made;
 }
 
 unsigned GetSystemPaletteEntries(HDC, unsigned, unsigned, PALETTEENTRY*) { return 0; }
 
-HGDIOBJ GetStockObject(int object) { return object == DEFAULT_PALETTE ? &g_defaultPalette : nullptr; }
+void* GetStockObject(int object) { return object == DEFAULT_PALETTE ? &g_defaultPalette : nullptr; }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-    MemoryDC* memory = AsMemoryDC(dc);
-    if (!memory || (object && object->kind != GdiKind::Bitmap)) return nullptr;
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
+    MemoryState* memory = MemoryStateOf(dc);
+    if (!memory) return nullptr;
     HBITMAP previous = memory->bitmap;
-    memory->bitmap = static_cast<HBITMAP>(object);
+    memory->bitmap = bitmap;
     return previous;
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
-    MemoryDC* memory = AsMemoryDC(dc);
+    MemoryState* memory = MemoryStateOf(dc);
     HPALETTE& selected = memory ? memory->palette : g_screenPalette;  // windows share the screen's
     HPALETTE previous = selected;
     selected = palette;
@@ -102,30 +101,26 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
 
 unsigned RealizePalette(HDC) { return 0; }
 
-int GetObject(HGDIOBJ object, int bytes, void* out) {
-    if (!object || object->kind != GdiKind::Bitmap || !out || bytes < static_cast<int>(sizeof(BITMAP))) return 0;
-    const auto* bitmap = static_cast<const GdiBitmap*>(object);
+int GetObject(HBITMAP bitmap, int bytes, void* out) {
+    if (!bitmap || !out || bytes < static_cast<int>(sizeof(BITMAP))) return 0;
     BITMAP description{0, bitmap->width, bitmap->height, bitmap->width * 4, 1, 32, nullptr};
     std::memcpy(out, &description, sizeof description);
     return sizeof description;
 }
 
-bool DeleteObject(HGDIOBJ object) {
-    if (!object || object == &g_defaultPalette) return false;
-    if (object->kind == GdiKind::Bitmap) delete static_cast<GdiBitmap*>(object);
-    else delete static_cast<GdiPalette*>(object);
+bool DeleteObject(HBITMAP bitmap) {
+    if (!bitmap) return false;
+    delete bitmap;
     --g_liveObjects;
     return true;
 }
 
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, uint32_t rop) {
-    MemoryDC* memory = AsMemoryDC(target);
-    if (!memory || !memory->bitmap || rop != SRCCOPY || width <= 0 || height <= 0 || !source || IsScreen(source) ||
-        AsMemoryDC(source))
-        return false;
+    MemoryState* memory = MemoryStateOf(target);
+    auto* window = source ? dynamic_cast<QWidget*>(source->Device()) : nullptr;
+    if (!memory || !memory->bitmap || rop != SRCCOPY || width <= 0 || height <= 0 || !window) return false;
     // The window's own rendering of the area, children included.
-    const QImage area = static_cast<QWidget*>(source)
-                            ->grab(QRect(sourceX, sourceY, width, height))
+    const QImage area = window->grab(QRect(sourceX, sourceY, width, height))
                             .toImage()
                             .convertToFormat(QImage::Format_RGB32);
     GdiBitmap& bitmap = *memory->bitmap;

@@ -1,5 +1,7 @@
-// The Windows calls the system makes beyond files: message boxes, system metrics and
-// device capabilities.
+// The Windows calls the system makes beyond files: message boxes, the processing of
+// waiting window messages, the screen cursor and system metrics. None of them needs a
+// window system here: the program sets its window system's part at start
+// (SetWindowSystem), so the same calls serve the windowed program and the tools.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,10 +20,35 @@ constexpr int IDNO = 7;
 int MessageBox(const std::string& text, const std::string& title, unsigned flags);
 
 namespace win {
-// Tests and tools answer message boxes themselves: the responder gets every box instead of
-// the screen. An empty function restores the real box.
-using MessageBoxResponder = std::function<int(const std::string& text, const std::string& title, unsigned flags)>;
-void SetMessageBoxResponder(MessageBoxResponder responder);
+
+using MessageBoxFunction = std::function<int(const std::string& text, const std::string& title, unsigned flags)>;
+
+// The screen cursor, by the component library's numbers.
+using Cursor = int;
+constexpr Cursor kDefaultCursor = 0;
+constexpr Cursor kHourGlassCursor = -11;
+
+// What the window system does for the calls of this header. A part left empty does
+// nothing: a box then gets the answer of its first button (OK, or No for Yes/No, so a
+// program without windows never replaces or deletes anything unasked).
+struct WindowSystem {
+    MessageBoxFunction messageBox;
+    std::function<void()> processMessages;
+    std::function<void(Cursor)> showCursor;
+};
+void SetWindowSystem(WindowSystem system);
+
+// Tests answer message boxes themselves: the responder gets every box before the window
+// system. An empty function restores the window system's box.
+void SetMessageBoxResponder(MessageBoxFunction responder);
+
+// Handles the window messages waiting for the program, user input included, and returns.
+void ProcessMessages();
+
+// The screen cursor: set shows it at once; it stays until the next set.
+void SetScreenCursor(Cursor cursor);
+Cursor ScreenCursor();
+
 }  // namespace win
 
 // System metrics: fixed values, so client and outer sizes of windows stay consistent.
@@ -30,7 +57,6 @@ constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 int GetSystemMetrics(int index);
 
-// Device capabilities of the display.
-using HDC = void*;
-constexpr int BITSPIXEL = 12;
-int GetDeviceCaps(HDC dc, int index);
+// A device context (platform/win/dc.h), as the component library's canvas hands it out.
+class DeviceContext;
+using HDC = DeviceContext*;

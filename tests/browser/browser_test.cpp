@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "browser/frmMain.h"
 #include "modal.h"
 #include "movies.h"
@@ -17,7 +18,7 @@
 #include "printing/frmPrint.h"
 #include "shell/common.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/options.h"
 #include "slideshow/frmBlack.h"
 #include "support.h"
 #include "video/frmAvi.h"

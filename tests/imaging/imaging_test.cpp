@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "imaging/convertfile.h"
 #include "imaging/graphictypes.h"
 #include "imaging/loadgraphic.h"
 #include "imaging/saveimage.h"
@@ -299,4 +300,18 @@ TEST_F(ImagingTest, SaveOverAsksBeforeReplacingAndNeverLosesTheOldFile) {
     SaveOver("TIF", 0);
     EXPECT_TRUE(win::FileExists("D:\\.TIF"));
     SetFileListRefresher(nullptr);
+}
+
+TEST_F(ImagingTest, ConvertingBesideATargetThatDiffersOnlyInCaseAsksAndReplacesIt) {
+    MakePicture("-size 12x6 xc:orange", "photo.jpg");
+    MakePicture("-size 5x5 xc:blue", "photo.bmp");
+    MessageBoxScript boxes;
+    boxes.Expect(IDYES);
+    std::string message;
+    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, message);
+    EXPECT_EQ(message, "");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "'D:\\photo.BMP' exists.  Do you want to overwrite it?");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string> {"photo.bmp", "photo.jpg"}));
+    EXPECT_EQ(Identify("photo.bmp", "%w"), "12");
 }

@@ -26,19 +26,18 @@ fail() {
   exit 1
 }
 
-# A free display: no lock file and no socket.
-display=""
-for n in $(seq 140 240); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts clients, so
+# two runs on one machine never race for a display.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+display=""
 for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
+  display=$(head -n1 "$work/display")
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+[ -n "$display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime"

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win/qtwindowsystem.h"
+
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
     QApplication app(argc, argv);
+    win::UseQtWindowSystem();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

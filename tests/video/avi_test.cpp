@@ -17,7 +17,7 @@
 #include "platform/win/gdi.h"
 #include "shell/common.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support.h"
 #include "video/frmAvi.h"
 

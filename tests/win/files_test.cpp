@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/win/files.h"
@@ -60,4 +61,47 @@ TEST(Files, OpenLengthDeleteByWindowsPath) {
     std::vector<std::string> files, folders;
     ASSERT_TRUE(win::ListFolder("D:\\", files, folders));
     EXPECT_EQ(files, std::vector<std::string> {"x.jpg"}) << "names with a backslash are not listed";
+}
+
+TEST(Files, ANameThatIsNotThereAsGivenFindsTheOneThatDiffersOnlyInCase) {
+    TempFolder dir;
+    DriveTable drives("C=/;D=" + dir.path());
+    ASSERT_EQ(mkdir(dir.File("Pics").c_str(), 0700), 0);
+    WriteBytes(dir.File("Pics/photo.bmp"), {1, 2, 3});
+    WriteBytes(dir.File("Pics/photo.jpg"), {1});
+    WriteBytes(dir.File("Pics/Photo.JPG"), {1});
+
+    struct {
+        const char* win;
+        std::string host;
+    } cases[] = {
+        {"D:\\PICS\\PHOTO.BMP", dir.File("Pics/photo.bmp")},
+        {"D:\\Pics\\photo.jpg", dir.File("Pics/photo.jpg")},   // an exact name stays
+        {"D:\\pics\\PHOTO.jpg", dir.File("Pics/Photo.JPG")},   // of two matches, the first in byte order
+        {"D:\\PICS\\new.BMP", dir.File("Pics/new.BMP")},  // a new file keeps its name
+        {"D:\\none\\Photo.bmp", dir.File("none/Photo.bmp")},
+        {"D:\\PICS\\", dir.File("Pics/")},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        ASSERT_TRUE(win::ToHostPath(c.win, host)) << c.win;
+        EXPECT_EQ(host, c.host) << c.win;
+    }
+
+    // Every call by Windows path reaches the same files.
+    int64_t length = 0;
+    ASSERT_TRUE(win::FileLength("D:\\pics\\PHOTO.bmp", length));
+    EXPECT_EQ(length, 3);
+    std::vector<std::string> files, folders;
+    ASSERT_TRUE(win::ListFolder("D:\\PICS", files, folders));
+    EXPECT_EQ(files.size(), 3u);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    std::FILE* f = win::OpenFile("pics\\Photo.Bmp", "rb");
+    EXPECT_NE(f, nullptr) << "a path relative to the current folder resolves too";
+    if (f) std::fclose(f);
+    EXPECT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    ASSERT_TRUE(win::DeleteFile("D:\\Pics\\PHOTO.BMP"));
+    EXPECT_FALSE(win::FileExists("D:\\Pics\\photo.bmp"));
 }

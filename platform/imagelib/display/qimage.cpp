@@ -5,9 +5,7 @@
 
 #include "platform/imagelib/internal.h"
 
-namespace {
-
-QList<QRgb> ColourTable(const imgdes* img) {
+QList<QRgb> ImageColourTable(const imgdes* img) {
     QList<QRgb> table;
     table.reserve(img->colors);
     for (int i = 0; i < img->colors; ++i) {
@@ -17,41 +15,48 @@ QList<QRgb> ColourTable(const imgdes* img) {
     return table;
 }
 
-// QImage has no 4-bit format: spread each nibble into a byte.
-QImage ExpandFourBit(const imgdes* img) {
-    const int width = ImageWidth(img), height = ImageHeight(img);
-    QImage out(width, height, QImage::Format_Indexed8);
-    if (out.isNull()) return out;
-    out.setColorTable(ColourTable(img));
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = ImageRow(img, y);
-        uint8_t* row = out.scanLine(y);
-        for (int x = 0; x < width; ++x) row[x] = (x & 1) ? (in[x / 2] & 0x0F) : (in[x / 2] >> 4);
+QImage ImageAreaAsQImage(const imgdes* img, const QRect& area) {
+    if (imagelib::CheckImage(img) != IL_OK || !QRect(0, 0, ImageWidth(img), ImageHeight(img)).contains(area))
+        return {};
+    const auto stride = static_cast<qsizetype>(img->buffwidth);
+    const int bits = ImageBits(img);
+    const uint8_t* first = ImageRow(img, area.y()) + size_t(area.x()) * bits / 8;
+    switch (bits) {
+        case 24: return QImage(first, area.width(), area.height(), stride, QImage::Format_BGR888);
+        case 8: {
+            QImage view(first, area.width(), area.height(), stride, QImage::Format_Indexed8);
+            view.setColorTable(ImageColourTable(img));
+            return view;
+        }
+        case 1:
+            if (area.x() % 8 == 0) {
+                QImage view(first, area.width(), area.height(), stride, QImage::Format_Mono);
+                view.setColorTable(ImageColourTable(img));
+                return view;
+            }
+            break;
+        case 4: break;
+        default: return {};
     }
-    return out;
+    // QImage has no 4-bit format, nor 1-bit rows that begin inside a byte: spread the
+    // area's pixels into bytes.
+    QImage copy(area.size(), QImage::Format_Indexed8);
+    if (copy.isNull()) return copy;
+    copy.setColorTable(ImageColourTable(img));
+    for (int row = 0; row < area.height(); ++row) {
+        const uint8_t* in = ImageRow(img, area.y() + row);
+        uint8_t* out = copy.scanLine(row);
+        for (int col = 0; col < area.width(); ++col) {
+            const int x = area.x() + col;
+            out[col] = bits == 4 ? ((x & 1) ? (in[x / 2] & 0x0F) : (in[x / 2] >> 4)) : (in[x / 8] >> (7 - x % 8)) & 1;
+        }
+    }
+    return copy;
 }
-
-}  // namespace
 
 QImage ImageAsQImage(const imgdes* img) {
     if (imagelib::CheckImage(img) != IL_OK) return {};
-    const int width = ImageWidth(img), height = ImageHeight(img);
-    const auto stride = static_cast<qsizetype>(img->buffwidth);
-    switch (ImageBits(img)) {
-        case 24: return QImage(img->ibuff, width, height, stride, QImage::Format_BGR888);
-        case 8: {
-            QImage out(img->ibuff, width, height, stride, QImage::Format_Indexed8);
-            out.setColorTable(ColourTable(img));
-            return out;
-        }
-        case 1: {
-            QImage out(img->ibuff, width, height, stride, QImage::Format_Mono);
-            out.setColorTable(ColourTable(img));
-            return out;
-        }
-        case 4: return ExpandFourBit(img);
-        default: return {};
-    }
+    return ImageAreaAsQImage(img, QRect(0, 0, ImageWidth(img), ImageHeight(img)));
 }
 
 int QImageToImage(const QImage& source, imgdes* img) {

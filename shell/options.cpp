@@ -1,21 +1,13 @@
-#include "startup.h"
+#include "options.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "browser/frmMain.h"
-#include "platform/forms/application.h"
 #include "platform/win/files.h"
-#include "printing/frmPrint.h"
 #include "shell/common.h"
 #include "shell/globals.h"
-#include "slideshow/frmBlack.h"
-#include "video/frmAvi.h"
-#include "viewer/frmAmount.h"
-#include "viewer/frmImage.h"
-#include "viewer/frmResize.h"
 
 namespace {
 
@@ -39,29 +31,6 @@ bool WriteOptions(const std::string& path, unsigned char deleteVerify, unsigned 
 }
 
 }  // namespace
-
-void CreateForms() {
-    Application->CreateForm(frmMain);
-    Application->CreateForm(frmImage);
-    Application->CreateForm(frmAmount);
-    Application->CreateForm(frmResize);
-    Application->CreateForm(frmPrint);
-    Application->CreateForm(frmBlack);
-    Application->CreateForm(frmAvi);
-}
-
-int WinMain() {
-    try {
-        Application->Initialize();
-        Application->Title = "Zelk for Windows 3.01";
-        CreateForms();
-        Application->Run();
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
-    }
-    Application->DestroyForms();
-    return 0;
-}
 
 void ReadOptionsFile() {
     std::FILE* file = win::OpenFile(kOptionsFile, "rb");
