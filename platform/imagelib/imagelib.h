@@ -160,6 +160,10 @@ int changebright(int amount, const imgdes* src, imgdes* dst);
 int expandcontrast(int low, int high, const imgdes* src, imgdes* dst);
 int kodalith(int threshold, const imgdes* src, imgdes* dst);
 int pixellize(int size, const imgdes* src, imgdes* dst);
+// The colour filter: every pixel's channel (IL_RED, IL_GREEN, IL_BLUE) becomes its bitwise
+// AND with amount (0..255), each pixel written as setpixelcolor writes it.
+enum : int { IL_RED = 0, IL_GREEN = 1, IL_BLUE = 2 };
+int filtercolor(int channel, int amount, const imgdes* src, imgdes* dst);
 
 // Pixels: a colour as 0x00BBGGRR (red in the low byte).
 int32_t getpixelcolor(const imgdes* img, int x, int y);

@@ -8,16 +8,6 @@
 
 namespace {
 
-// A 24-bit picture from an RGB picture.
-void FillFromRgb(imgdes& img, const RgbPicture& rgb) {
-    ASSERT_EQ(allocimage(&img, rgb.width, rgb.height, 24), IL_OK);
-    for (int y = 0; y < rgb.height; ++y) {
-        uint8_t* row = ImageRow(&img, static_cast<uint32_t>(y));
-        for (int x = 0; x < rgb.width; ++x)
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = rgb.rgb[(static_cast<size_t>(y) * rgb.width + x) * 3 + 2 - c];
-    }
-}
-
 TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
     REQUIRE_TOOL(convert, "/usr/bin/convert");
     TempFolder dir;

@@ -1,0 +1,235 @@
+// Geometry: flipping, mirroring, quarter turns and scaling, at every depth. The colour
+// table goes with the pixels.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "effect_util.h"
+
+namespace imagelib {
+namespace {
+
+// Reverses the order of the pixels of a row of the given depth, in place.
+void ReverseRow(uint8_t* row, uint32_t width, int bits) {
+    if (bits == 24) {
+        for (uint32_t l = 0, r = width - 1; l < r; ++l, --r) std::swap_ranges(row + 3 * l, row + 3 * l + 3, row + 3 * r);
+    } else if (bits == 8) {
+        std::reverse(row, row + width);
+    } else {
+        for (uint32_t l = 0, r = width - 1; l < r; ++l, --r) {
+            const unsigned a = PixelIndex(row, l, bits), b = PixelIndex(row, r, bits);
+            SetPixelIndex(row, l, bits, b);
+            SetPixelIndex(row, r, bits, a);
+        }
+    }
+}
+
+// Pixel (x, y) of the source goes to place(x, y) of the target, which has the source's
+// height as its width; the source must not be the target.
+template <class Place>
+void Turn(const imgdes* src, imgdes* dst, Place place) {
+    const uint32_t width = static_cast<uint32_t>(ImageWidth(src)), height = static_cast<uint32_t>(ImageHeight(src));
+    const int bits = ImageBits(src);
+    // Square tiles keep both pictures' rows in cache while a tile is copied.
+    constexpr uint32_t kTile = 64;
+    for (uint32_t ty = 0; ty < height; ty += kTile)
+        for (uint32_t tx = 0; tx < width; tx += kTile)
+            for (uint32_t y = ty; y < std::min(height, ty + kTile); ++y) {
+                const uint8_t* in = ImageRow(src, y);
+                for (uint32_t x = tx; x < std::min(width, tx + kTile); ++x) {
+                    const auto [dx, dy] = place(x, y);
+                    uint8_t* out = ImageRow(dst, dy);
+                    if (bits == 24)
+                        std::memcpy(out + 3 * static_cast<size_t>(dx), in + 3 * static_cast<size_t>(x), 3);
+                    else
+                        SetPixelIndex(out, dx, bits, PixelIndex(in, x, bits));
+                }
+            }
+}
+
+// One output position's share of the source positions along one axis, in 1/16384ths.
+struct Taps {
+    uint32_t first;                 // the first source position
+    std::vector<uint16_t> weights;  // of first, first + 1, ...
+};
+constexpr int kWeightBits = 14;
+
+// Along an axis of `from` positions scaled to `to`: enlarging interpolates linearly between
+// the two nearest positions (pixel centres aligned, edges repeated); reducing averages the
+// area that each output position covers.
+std::vector<Taps> AxisTaps(uint32_t from, uint32_t to) {
+    std::vector<Taps> taps(to);
+    const double scale = static_cast<double>(from) / to;
+    for (uint32_t d = 0; d < to; ++d) {
+        std::vector<double> w;
+        Taps& t = taps[d];
+        if (to >= from) {
+            const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, from - 1.0);
+            t.first = static_cast<uint32_t>(c);
+            const double f = c - t.first;
+            w = {1 - f};
+            if (f > 0) w.push_back(f);
+        } else {
+            const double start = d * scale, end = (d + 1) * scale;
+            t.first = static_cast<uint32_t>(start);
+            const uint32_t last = std::min(from - 1, static_cast<uint32_t>(std::ceil(end)) - 1);
+            for (uint32_t i = t.first; i <= last; ++i)
+                w.push_back((std::min<double>(end, i + 1) - std::max<double>(start, i)) / scale);
+        }
+        // Rounded to whole 1/16384ths that add up exactly to one, the remainder on the largest.
+        int total = 0;
+        for (double v : w) {
+            t.weights.push_back(static_cast<uint16_t>(std::lround(v * (1 << kWeightBits))));
+            total += t.weights.back();
+        }
+        auto largest = std::max_element(t.weights.begin(), t.weights.end());
+        *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
+    }
+    return taps;
+}
+
+// Scales the channel values of a 24-bit or grey picture: each source row scaled across
+// once into a cache of 16-bit values with 8 fractional bits, then rows of the cache
+// combined down.
+int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
+    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), sh = static_cast<uint32_t>(ImageHeight(src));
+    const uint32_t dw = static_cast<uint32_t>(ImageWidth(dst)), dh = static_cast<uint32_t>(ImageHeight(dst));
+    const std::vector<Taps> across = AxisTaps(sw, dw), down = AxisTaps(sh, dh);
+    size_t cacheRows = 0;
+    for (const Taps& t : down) cacheRows = std::max(cacheRows, t.weights.size());
+    const size_t rowValues = static_cast<size_t>(dw) * channels;
+    auto cache = TryArray<uint16_t>(cacheRows * rowValues);
+    auto cachedRow = TryArray<int64_t>(cacheRows);
+    auto sums = TryArray<uint32_t>(rowValues);
+    if (!cache || !cachedRow || !sums) return IL_NO_MEMORY;
+    std::fill(cachedRow.get(), cachedRow.get() + cacheRows, -1);
+
+    auto scaledRow = [&](uint32_t y) {
+        uint16_t* row = cache.get() + (y % cacheRows) * rowValues;
+        if (cachedRow[y % cacheRows] == y) return row;
+        cachedRow[y % cacheRows] = y;
+        const uint8_t* in = ImageRow(src, y);
+        for (uint32_t x = 0; x < dw; ++x)
+            for (size_t c = 0; c < channels; ++c) {
+                uint32_t sum = 0;
+                const uint8_t* p = in + across[x].first * channels + c;
+                for (uint16_t w : across[x].weights) sum += w * *p, p += channels;
+                row[x * channels + c] = static_cast<uint16_t>((sum + (1 << (kWeightBits - 9))) >> (kWeightBits - 8));
+            }
+        return row;
+    };
+    for (uint32_t y = 0; y < dh; ++y) {
+        std::fill(sums.get(), sums.get() + rowValues, 0);
+        for (size_t k = 0; k < down[y].weights.size(); ++k) {
+            const uint16_t* row = scaledRow(down[y].first + static_cast<uint32_t>(k));
+            const uint32_t w = down[y].weights[k];
+            for (size_t i = 0; i < rowValues; ++i) sums[i] += w * row[i];
+        }
+        uint8_t* out = ImageRow(dst, y);
+        for (size_t i = 0; i < rowValues; ++i)
+            out[i] = static_cast<uint8_t>((sums[i] + (1u << (kWeightBits + 7))) >> (kWeightBits + 8));
+    }
+    return IL_OK;
+}
+
+// Scales a palette picture by taking the nearest source pixel.
+void ScaleNearest(const imgdes* src, imgdes* dst) {
+    const uint64_t sw = static_cast<uint64_t>(ImageWidth(src)), sh = static_cast<uint64_t>(ImageHeight(src));
+    const uint64_t dw = static_cast<uint64_t>(ImageWidth(dst)), dh = static_cast<uint64_t>(ImageHeight(dst));
+    const int bits = ImageBits(src);
+    for (uint64_t y = 0; y < dh; ++y) {
+        const uint8_t* in = ImageRow(src, static_cast<uint32_t>((2 * y + 1) * sh / (2 * dh)));
+        uint8_t* out = ImageRow(dst, static_cast<uint32_t>(y));
+        for (uint64_t x = 0; x < dw; ++x)
+            SetPixelIndex(out, static_cast<uint32_t>(x), bits,
+                          PixelIndex(in, static_cast<uint32_t>((2 * x + 1) * sw / (2 * dw)), bits));
+    }
+}
+
+}  // namespace
+}  // namespace imagelib
+
+using namespace imagelib;
+
+// Top to bottom.
+int flipimage(const imgdes* src, imgdes* dst) {
+    if (int rc = CheckSameShape(src, dst); rc != IL_OK) return rc;
+    const uint32_t height = static_cast<uint32_t>(ImageHeight(src));
+    const size_t used = UsedRowBytes(src);
+    for (uint32_t top = 0; top < (height + 1) / 2; ++top) {
+        const uint32_t bottom = height - 1 - top;
+        uint8_t *a = ImageRow(dst, top), *b = ImageRow(dst, bottom);
+        if (src == dst) {
+            std::swap_ranges(a, a + used, b);
+        } else {
+            std::memcpy(a, ImageRow(src, bottom), used);
+            std::memcpy(b, ImageRow(src, top), used);
+        }
+    }
+    CopyPalette(src, dst);
+    return IL_OK;
+}
+
+// Left to right.
+int mirrorimage(const imgdes* src, imgdes* dst) {
+    if (int rc = CheckSameShape(src, dst); rc != IL_OK) return rc;
+    const size_t used = UsedRowBytes(src);
+    for (uint32_t y = 0; y < static_cast<uint32_t>(ImageHeight(src)); ++y) {
+        uint8_t* out = ImageRow(dst, y);
+        if (src != dst) std::memcpy(out, ImageRow(src, y), used);
+        ReverseRow(out, static_cast<uint32_t>(ImageWidth(src)), ImageBits(src));
+    }
+    CopyPalette(src, dst);
+    return IL_OK;
+}
+
+// A quarter turn, clockwise for direction 0 and anticlockwise for 1, into a target of the
+// source's height by its width (the source itself when it is square).
+int rotate90(int direction, const imgdes* src, imgdes* dst) {
+    if (int rc = CheckImage(src); rc != IL_OK) return rc;
+    if (int rc = CheckImage(dst); rc != IL_OK) return rc;
+    if (ImageWidth(src) != ImageHeight(dst) || ImageHeight(src) != ImageWidth(dst)) return IL_BAD_DATA;
+    if (ImageBits(src) != ImageBits(dst)) return IL_BAD_BPP;
+    if (direction != 0 && direction != 1) return IL_BAD_DATA;
+    imgdes copy{};
+    const imgdes* from = src;
+    if (src == dst || src->ibuff == dst->ibuff) {
+        if (int rc = allocimage(&copy, ImageWidth(src), ImageHeight(src), ImageBits(src)); rc != IL_OK) return rc;
+        copyimage(src, &copy);
+        from = &copy;
+    }
+    const uint32_t last = static_cast<uint32_t>(ImageHeight(src)) - 1, lastX = static_cast<uint32_t>(ImageWidth(src)) - 1;
+    struct Point {
+        uint32_t x, y;
+    };
+    if (direction == 0)
+        Turn(from, dst, [last](uint32_t x, uint32_t y) { return Point{last - y, x}; });
+    else
+        Turn(from, dst, [lastX](uint32_t x, uint32_t y) { return Point{y, lastX - x}; });
+    CopyPalette(from, dst);
+    freeimage(&copy);
+    return IL_OK;
+}
+
+// To the target's size: bilinear when enlarging, the area average when reducing (each axis
+// on its own); palette pictures take the nearest pixel.
+int resize(const imgdes* src, imgdes* dst) {
+    if (int rc = CheckImage(src); rc != IL_OK) return rc;
+    if (int rc = CheckImage(dst); rc != IL_OK) return rc;
+    if (ImageBits(src) != ImageBits(dst)) return IL_BAD_BPP;
+    if (src == dst) return IL_OK;
+    const int channels = ChannelBytes(src);
+    if (channels == 0) {
+        ScaleNearest(src, dst);
+    } else {
+        try {
+            if (int rc = ScaleChannels(src, dst, static_cast<size_t>(channels)); rc != IL_OK) return rc;
+        } catch (const std::bad_alloc&) {
+            return IL_NO_MEMORY;
+        }
+    }
+    CopyPalette(src, dst);
+    return IL_OK;
+}
