@@ -116,7 +116,7 @@ TEST_F(AviPlayer, EscapeClosesAndTheNextMovieStartsPlayingFromItsBeginning) {
     });
     EXPECT_FALSE(frmAvi->isVisible());
     EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
-    Play("second.avi", {"-c:v mjpeg", 60, "96x64", 15}, [] {
+    Play("second.avi", {"-c:v mjpeg", 20, "96x64", 2}, [] {
         EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
         EXPECT_LT(frmAvi->media1->Position(), 5);
     });
