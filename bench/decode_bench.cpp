@@ -25,15 +25,7 @@ int main(int argc, char** argv) {
     GraphicSize size = GetInfoSize(extension);
     imgdes image {};
     if (rc == IL_OK) rc = allocimage(&image, size.width, size.height, size.bits);
-    if (rc == IL_OK) {
-        switch (GetExtCode(extension)) {
-            case 0: rc = loadbmp(path.c_str(), &image); break;
-            case 1: rc = loadjpg(path.c_str(), &image); break;
-            case 2: rc = loadpcx(path.c_str(), &image); break;
-            case 3: rc = loadtga(path.c_str(), &image); break;
-            default: rc = loadtif(path.c_str(), &image); break;
-        }
-    }
+    if (rc == IL_OK) rc = CodecOfType(GetExtCode(extension)).load(path.c_str(), &image);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     freeimage(&image);
     if (rc != IL_OK) {

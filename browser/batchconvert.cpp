@@ -1,3 +1,37 @@
 #include "batchconvert.h"
 
-void BatchConvert(const std::string&) {}
+#include "browser/chosenfiles.h"
+#include "browser/frmMain.h"
+#include "imaging/convertfile.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+
+namespace {
+constexpr int kConvertedJpegQuality = 97;
+}
+
+void BatchConvert(const std::string& type) {
+    if (frmMain->filelist1->ItemIndex() == -1) {
+        ErrorMessage("You haven't chosen anything to convert!");
+        return;
+    }
+    const std::vector<std::string> chosen = ChosenFileNames();
+    const int total = static_cast<int>(chosen.size());
+    TProgressBar* progress = frmMain->progress1;
+    progress->SetVisible(true);
+    std::vector<std::string> failures;  // "name: message| " per file that did not load
+    int done = 0;
+    std::string message;
+    for (const std::string& name : chosen) {
+        // Between files no slot holds memory: let the window repaint and the bar move.
+        DoEvents();
+        ++done;
+        progress->SetPosition(done * 100 / total);
+        ConvertGraphicFile(gszCurrentGraphicPath, name, type, kConvertedJpegQuality, message);
+        if (!message.empty()) failures.push_back(name + ": " + message + "| ");
+    }
+    progress->SetVisible(false);
+    if (!failures.empty()) ErrorMessage("The following files were not converted: " + ListForMessage(failures, ""));
+    frmMain->filelist1->Update();
+    GetDirectoryInfo();
+}

@@ -1,3 +1,37 @@
 #include "deletefiles.h"
 
-void DeleteGraphicFiles() {}
+#include "browser/chosenfiles.h"
+#include "browser/frmMain.h"
+#include "browser/preview.h"
+#include "platform/win/files.h"
+#include "platform/win/windows.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+
+void DeleteGraphicFiles() {
+    // The set is fixed here: the files named in the question are exactly those deleted.
+    const std::vector<std::string> chosen = ChosenFileNames();
+    const int total = static_cast<int>(chosen.size());
+    if (total == 0) return;
+    if (gcDeleteVerify) {
+        std::string question;
+        MakeString(question, {"Are you sure you want to delete ", ListForMessage(chosen, ", "), "?", ""});
+        if (AskYesNo(question) == IDNO) return;
+    }
+    TProgressBar* progress = frmMain->progress1;
+    progress->SetPosition(0);
+    progress->SetVisible(true);
+    int handled = 0;
+    std::string path;
+    for (const std::string& name : chosen) {
+        MakeFullPath(gszCurrentGraphicPath, name, path);
+        win::DeleteFile(path);  // a file that cannot be removed stays, without a message
+        ClearPreviewWindow();
+        ++handled;
+        progress->SetPosition(handled * 100 / total);
+        DoEvents();
+    }
+    progress->SetVisible(false);
+    frmMain->filelist1->Update();
+    DoEvents();
+}

@@ -3,31 +3,25 @@
 #include "shell/common.h"
 #include "shell/globals.h"
 
+namespace {
+
+// The information record of each type, in type-code order.
+void* const kInfoRecords[IL_TYPE_COUNT] = {&BmpInf, &JpgInf, &PcxInf, &TgaInf, &TifInf};
+
+}  // namespace
+
 int GetExtCode(const std::string& extension) {
-    if (StrCompare(extension, "JPG") == 0) return 1;
-    if (StrCompare(extension, "BMP") == 0) return 0;
-    if (StrCompare(extension, "PCX") == 0) return 2;
-    if (StrCompare(extension, "TGA") == 0) return 3;
-    return 4;
+    for (int code = 0; code < IL_TYPE_TIF; ++code)
+        if (StrCompare(extension, CodecOfType(code).extension) == 0) return code;
+    return IL_TYPE_TIF;
 }
 
 int GetGraphicInfo(const std::string& extension, const std::string& path) {
-    const char* p = path.c_str();
-    switch (GetExtCode(extension)) {
-        case 0: return bmpinfo(p, &BmpInf);
-        case 1: return jpeginfo(p, &JpgInf);
-        case 2: return pcxinfo(p, &PcxInf);
-        case 3: return tgainfo(p, &TgaInf);
-        default: return tiffinfo(p, &TifInf);
-    }
+    const int code = GetExtCode(extension);
+    return CodecOfType(code).info(path.c_str(), kInfoRecords[code]);
 }
 
 GraphicSize GetInfoSize(const std::string& extension) {
-    switch (GetExtCode(extension)) {
-        case 0: return {BmpInf.biWidth, BmpInf.biHeight, BmpInf.biBitCount};
-        case 1: return {JpgInf.width, JpgInf.height, JpgInf.bitsPerPixel};
-        case 2: return {PcxInf.width, PcxInf.height, PcxInf.bitsPerPixel};
-        case 3: return {TgaInf.width, TgaInf.height, TgaInf.bitsPerPixel};
-        default: return {TifInf.width, TifInf.height, TifInf.bitsPerPixel};
-    }
+    const int code = GetExtCode(extension);
+    return CodecOfType(code).size(kInfoRecords[code]);
 }

@@ -1,14 +1,9 @@
 #include "loadgraphic.h"
 
-
 #include "graphictypes.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "slots.h"
-
-namespace {
-constexpr int kJpegException = -100000;
-}
 
 std::string LoadMessage(int code, const std::string& name) {
     switch (code) {
@@ -44,26 +39,13 @@ void LoadGraphic(const std::string& path, const std::string& name, std::string& 
         return;
     }
 
-    const char* p = path.c_str();
-    switch (GetExtCode(extension)) {
-        case 0: rc = loadbmp(p, &Image1); break;
-        case 1:
-            try {
-                rc = loadjpg(p, &Image1);
-            } catch (...) {
-                message = "Cannot load this jpeg for unknown reasons!";
-                rc = kJpegException;
-            }
-            break;
-        case 2: rc = loadpcx(p, &Image1); break;
-        case 3: rc = loadtga(p, &Image1); break;
-        default: rc = loadtif(p, &Image1); break;
-    }
-
+    // The codec table turns every fault of a decoder into a code, so a damaged JPEG is
+    // reported as any other damaged file.
+    rc = CodecOfType(GetExtCode(extension)).load(path.c_str(), &Image1);
     if (rc == IL_OK) {
         message.clear();
         return;
     }
     FreeImageMemory({0, 1, -1});
-    if (rc != kJpegException) message = LoadMessage(rc, name);
+    message = LoadMessage(rc, name);
 }

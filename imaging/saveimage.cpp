@@ -9,19 +9,13 @@
 
 namespace {
 
-using Writer = int (*)(const char* path, const imgdes* img);
-
-int WriteBmp(const char* path, const imgdes* img) { return savebmp(path, img, 0); }
-int WritePcx(const char* path, const imgdes* img) { return savepcx(path, img); }
-int WriteTif(const char* path, const imgdes* img) { return savetif(path, img, 0); }
-
 // BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
 // its rainbow-palette copy. Returns the write's code, or IL_OK when the reduction failed
 // and nothing was written.
-int WriteAtMostEightBits(Writer write, const std::string& target) {
-    if (ImageDesc.iBitsPerPixel <= 8) return write(target.c_str(), &Image1);
+int WriteAtMostEightBits(const Codec& codec, const std::string& target) {
+    if (ImageDesc.iBitsPerPixel <= 8) return codec.save(target.c_str(), &Image1, 0);
     if (Reduce_24to8() == 0) return IL_OK;
-    int rc = write(target.c_str(), &ImageEight);
+    int rc = codec.save(target.c_str(), &ImageEight, 0);
     FreeImageMemory({2, -1});
     return rc;
 }
@@ -70,20 +64,15 @@ void SaveImage(const std::string& target, int quality) {
     std::string extension;
     GetFileExtension(target, extension);
 
-    int rc = IL_OK;
-    switch (GetExtCode(extension)) {
-        case 0: rc = WriteAtMostEightBits(WriteBmp, target); break;
-        case 1: rc = savejpg(target.c_str(), &Image1, quality); break;
-        case 2: rc = WriteAtMostEightBits(WritePcx, target); break;
-        case 3:
-            if (ImageDesc.iBitsPerPixel < 24) {
-                ErrorMessage("Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.");
-                return;
-            }
-            rc = savetga(target.c_str(), &Image1, 0);
-            break;
-        default: rc = WriteAtMostEightBits(WriteTif, target); break;
+    const int code = GetExtCode(extension);
+    const Codec& codec = CodecOfType(code);
+    if (code == IL_TYPE_TGA && ImageDesc.iBitsPerPixel < 24) {
+        ErrorMessage("Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.");
+        return;
     }
+    // JPG and TGA files are written from the picture as it is.
+    const int rc = code == IL_TYPE_JPG || code == IL_TYPE_TGA ? codec.save(target.c_str(), &Image1, quality)
+                                                               : WriteAtMostEightBits(codec, target);
 
     NormalCursor();
     if (rc == IL_OK) return;

@@ -3,16 +3,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "internal.h"
 #include "platform/win/files.h"
 
+namespace {
+
+// The file a save replaces: a symbolic link is followed to the file it finally names, so
+// the link stays and that file gets the new picture (a link to a missing file names the
+// file to create). Empty for a loop of links.
+std::string FinalTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {};
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/') target = path.substr(0, path.rfind('/') + 1) + target;
+        path = target;
+    }
+    return {};
+}
+
+// A replacing file keeps the old one's owner and group where the process may set them,
+// and its permission bits. The bits are set after the owner (a change of owner clears
+// set-id bits); when the group could not be kept, the group gets no access, so nobody
+// gains any.
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        fchmod(fd, old.st_mode & 07707);
+        return;
+    }
+    fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
 namespace imagelib {
 
-int ReadWholeFile(const char* winPath, FileData& out) {
-    out = {};
+InputFile::~InputFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int InputFile::Open(const char* winPath) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    length_ = 0;
     std::string host;
     if (!winPath || !win::ToHostPath(winPath, host) || host.empty()) return IL_CANNOT_OPEN;
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -22,46 +63,65 @@ int ReadWholeFile(const char* winPath, FileData& out) {
         close(fd);
         return IL_CANNOT_OPEN;
     }
-    // A compressed file never needs to be much larger than the biggest picture it can hold.
-    size_t size = static_cast<size_t>(st.st_size);
-    if (static_cast<uint64_t>(st.st_size) > MaxImageBytes() * 2 + (size_t{64} << 20)) {
-        close(fd);
-        return IL_NO_MEMORY;
-    }
-    size_t allocated = size ? size : 1;
-    std::unique_ptr<uint8_t[], BufferDeleter> bytes(AllocateBuffer(allocated), BufferDeleter {allocated});
-    if (!bytes) {
-        close(fd);
-        return IL_NO_MEMORY;
-    }
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = read(fd, bytes.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the file shrank: decode what is there
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    out.bytes = std::move(bytes);
-    out.size = got;
+    fd_ = fd;
+    length_ = static_cast<uint64_t>(st.st_size);
     return IL_OK;
 }
+
+size_t InputFile::ReadAt(uint64_t offset, void* out, size_t n) {
+    size_t got = 0;
+    while (got < n && fd_ >= 0) {
+        ssize_t r = pread(fd_, static_cast<uint8_t*>(out) + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+int ReadFileHead(const char* winPath, size_t limit, FileData& out) {
+    out = {};
+    InputFile file;
+    if (int rc = file.Open(winPath); rc != IL_OK) return rc;
+    // A compressed file never needs to be much larger than the biggest picture it can hold.
+    if (file.length() > MaxImageBytes() * 2 + (size_t{64} << 20)) return IL_NO_MEMORY;
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(file.length(), limit));
+    const size_t allocated = size ? size : 1;
+    std::unique_ptr<uint8_t[], BufferDeleter> bytes(AllocateBuffer(allocated), BufferDeleter{allocated});
+    if (!bytes) return IL_NO_MEMORY;
+    out.size = file.ReadAt(0, bytes.get(), size);
+    out.bytes = std::move(bytes);
+    // A file that shrank while it was read is as long as what was read.
+    out.length = out.size < size ? out.size : file.length();
+    return IL_OK;
+}
+
+int ReadWholeFile(const char* winPath, FileData& out) { return ReadFileHead(winPath, SIZE_MAX, out); }
 
 FileWriter::~FileWriter() { Discard(); }
 
 int FileWriter::Open(const char* winPath) {
     Discard();
     error_ = 0;
-    if (!winPath || !win::ToHostPath(winPath, targetPath_) || targetPath_.empty()) return IL_CANNOT_CREATE;
-    struct stat st {};
-    if (stat(targetPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return IL_CANNOT_CREATE;
+    std::string host;
+    if (!winPath || !win::ToHostPath(winPath, host) || host.empty()) return IL_CANNOT_CREATE;
+    targetPath_ = FinalTarget(host);
+    if (targetPath_.empty()) return IL_CANNOT_CREATE;
+    struct stat old {};
+    const bool replacing = stat(targetPath_.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) return IL_CANNOT_CREATE;
+    // mkstemp creates the file for its owner alone; it gets its final owner and mode
+    // before anything is written to it.
     std::string pattern = targetPath_ + ".zelk-XXXXXX";
     int fd = mkstemp(pattern.data());
     if (fd < 0) return IL_CANNOT_CREATE;
-    // mkstemp creates the file for its owner alone; give it the mode a new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    if (replacing) {
+        TakeOwnerAndMode(fd, old);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     file_ = fdopen(fd, "wb");
     if (!file_) {
         close(fd);

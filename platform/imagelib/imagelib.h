@@ -104,6 +104,29 @@ struct TifInfo {                   // 36 bytes
     int32_t bitsPerPixel;          // 32
 };
 
+// The five formats by type code: 0 BMP, 1 JPG, 2 PCX, 3 TGA, 4 TIF. Each entry gives the
+// format's information, loading and saving functions; every caller that picks a codec by
+// type goes through this table. It is the library's exception boundary: its functions
+// never throw (running out of memory gives IL_NO_MEMORY, any other fault in a reader the
+// format's bad-file code, in a writer IL_CANNOT_CREATE).
+enum : int { IL_TYPE_BMP, IL_TYPE_JPG, IL_TYPE_PCX, IL_TYPE_TGA, IL_TYPE_TIF, IL_TYPE_COUNT };
+
+struct PictureSize {
+    int32_t width, height, bits;  // bits: the delivered depth
+};
+
+struct Codec {
+    const char* extension;  // "BMP", "JPG", "PCX", "TGA", "TIF"
+    int badFile;            // IL_BAD_BMP, IL_BAD_JPG, ...
+    // record: the format's information record (BmpInfo for BMP, JpgInfo for JPG, ...).
+    int (*info)(const char* path, void* record);
+    PictureSize (*size)(const void* record);
+    int (*load)(const char* path, imgdes* img);
+    int (*save)(const char* path, const imgdes* img, int quality);  // quality: JPG's only
+};
+// A code outside 0 to 4 gives TIF's entry, the type of every other extension.
+const Codec& CodecOfType(int typeCode);
+
 // Memory.
 int allocimage(imgdes* img, int width, int height, int bitsPerPixel);
 void freeimage(imgdes* img);

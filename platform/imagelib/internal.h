@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "imagelib.h"
@@ -110,13 +112,53 @@ struct BufferDeleter {
     void operator()(uint8_t* buffer) const { FreeBuffer(buffer, bytes); }
 };
 
-// A whole file read into memory.
+// A file opened for reading; its length comes from the file system, not from reading it.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    int Open(const char* winPath);  // IL_OK or IL_CANNOT_OPEN (missing, unreadable, a folder)
+    uint64_t length() const { return length_; }
+    // Reads up to n bytes from offset; returns how many were read (fewer at the end of the
+    // file, or when it shrank since it was opened).
+    size_t ReadAt(uint64_t offset, void* out, size_t n);
+
+private:
+    int fd_ = -1;
+    uint64_t length_ = 0;
+};
+
+// The first `size` bytes of a file (all of it, or the part a reader asked for), and the
+// file's whole length.
 struct FileData {
     std::unique_ptr<uint8_t[], BufferDeleter> bytes;
     size_t size = 0;
+    uint64_t length = 0;
 };
 // IL_OK, IL_CANNOT_OPEN (missing, unreadable, a folder) or IL_NO_MEMORY (over the limit).
 int ReadWholeFile(const char* winPath, FileData& out);
+// At most the first `limit` bytes; codes as ReadWholeFile.
+int ReadFileHead(const char* winPath, size_t limit, FileData& out);
+
+// The library's exception boundary. A public function runs its work through this, so no
+// C++ exception leaves the library, whether thrown by our code or by a callback that
+// libjpeg or libtiff called: running out of memory gives IL_NO_MEMORY, anything else
+// `otherCode` (the format's bad-file code for readers).
+template <class Work>
+int Guarded(int otherCode, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return IL_NO_MEMORY;
+    } catch (const std::length_error&) {  // a container asked for more than it can hold
+        return IL_NO_MEMORY;
+    } catch (...) {
+        return otherCode;
+    }
+}
 
 // Writes a new file under a temporary name in the target's folder; Commit renames it over
 // the target. Destroying an uncommitted writer removes the temporary file.

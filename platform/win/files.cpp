@@ -229,7 +229,11 @@ bool GetFileStamp(const std::string& winPath, FileStamp& stamp) {
 
 bool DeleteFile(const std::string& winPath) {
     std::string host;
-    return ToHostPath(winPath, host) && unlink(host.c_str()) == 0;
+    if (!ToHostPath(winPath, host)) return false;
+    // A file without write permission is a read-only file, which Windows does not delete.
+    struct stat st {};
+    if (lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return false;
+    return unlink(host.c_str()) == 0;
 }
 
 bool RenameFile(const std::string& fromWinPath, const std::string& toWinPath) {

@@ -47,6 +47,7 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 bool GetFileStamp(const std::string& winPath, FileStamp& stamp);
+// A read-only file (no write permission for its owner) is not deleted, as on Windows.
 bool DeleteFile(const std::string& winPath);
 bool RenameFile(const std::string& fromWinPath, const std::string& toWinPath);
 

@@ -32,7 +32,7 @@ std::vector<std::string> FilesUnder(const std::string& root) {
 // A decoded JPEG equals djpeg's output whenever djpeg reads the file without complaint.
 ::testing::AssertionResult DecodesAsReference(const std::string& file, const RgbPicture& ours, const std::string& dir) {
     RgbPicture theirs;
-    if (IsJpegName(file)) {
+    if (TypeOfFile(file) == IL_TYPE_JPG) {
         std::string pnm = dir + "/djpeg.pnm";
         if (RunCommand("djpeg -pnm -outfile '" + pnm + "' '" + file + "'") != 0) return ::testing::AssertionSuccess();
         if (!ReadPnm(pnm, theirs)) return ::testing::AssertionFailure() << "djpeg output unreadable";

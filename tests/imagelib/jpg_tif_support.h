@@ -8,29 +8,9 @@
 
 #include "picture_compare.h"
 
-inline bool IsJpegName(const std::string& host) { return Extension(host) == "jpg" || Extension(host) == "jpeg"; }
-
 // Information, allocation and loading of a .jpg or .jpeg (JPEG functions) or any other
 // name (TIFF functions); img is allocated on success.
-inline int LoadJpgOrTif(const std::string& host, imgdes& img) {
-    const std::string win = WinPath(host);
-    const bool jpeg = IsJpegName(host);
-    int width, height, bits, rc;
-    if (jpeg) {
-        JpgInfo info{};
-        rc = jpeginfo(win.c_str(), &info);
-        width = info.width, height = info.height, bits = info.bitsPerPixel;
-    } else {
-        TifInfo info{};
-        rc = tiffinfo(win.c_str(), &info);
-        width = info.width, height = info.height, bits = info.bitsPerPixel;
-    }
-    if (rc != IL_OK) return rc;
-    if ((rc = allocimage(&img, width, height, bits)) != IL_OK) return rc;
-    rc = jpeg ? loadjpg(win.c_str(), &img) : loadtif(win.c_str(), &img);
-    if (rc != IL_OK) freeimage(&img);
-    return rc;
-}
+inline int LoadJpgOrTif(const std::string& host, imgdes& img) { return LoadPicture(host, img); }
 
 // Our decoding of a file as RGB; an empty picture when it fails (the code in *rc).
 inline RgbPicture OurRgb(const std::string& host, int* rc = nullptr) {

@@ -31,43 +31,40 @@ inline std::string Extension(const std::string& path) {
     return ext;
 }
 
-// Width, height and delivered depth from the information function of the file's type.
-struct FileDims {
-    int width = 0, height = 0, bits = 0;
-};
-inline int ReadInfo(const std::string& host, FileDims& d) {
-    std::string ext = Extension(host), win = WinPath(host);
-    int rc = IL_BAD_DATA;
-    if (ext == "bmp") {
-        BmpInfo i{};
-        rc = bmpinfo(win.c_str(), &i);
-        d = {i.biWidth, i.biHeight, i.biBitCount};
-    } else if (ext == "pcx") {
-        PcxInfo i{};
-        rc = pcxinfo(win.c_str(), &i);
-        d = {i.width, i.height, i.bitsPerPixel};
-    } else if (ext == "tga") {
-        TgaInfo i{};
-        rc = tgainfo(win.c_str(), &i);
-        d = {i.width, i.height, i.bitsPerPixel};
-    }
-    return rc;
+// The type code a test file is read with, from its extension (.jpeg as JPG).
+inline int TypeOfFile(const std::string& host) {
+    const std::string ext = Extension(host);
+    if (ext == "bmp") return IL_TYPE_BMP;
+    if (ext == "jpg" || ext == "jpeg") return IL_TYPE_JPG;
+    if (ext == "pcx") return IL_TYPE_PCX;
+    if (ext == "tga") return IL_TYPE_TGA;
+    return IL_TYPE_TIF;
 }
 
-inline int LoadByExtension(const std::string& host, imgdes* img) {
-    std::string ext = Extension(host), win = WinPath(host);
-    if (ext == "bmp") return loadbmp(win.c_str(), img);
-    if (ext == "pcx") return loadpcx(win.c_str(), img);
-    if (ext == "tga") return loadtga(win.c_str(), img);
-    return IL_BAD_DATA;
+// Any format's information record.
+union InfoRecord {
+    BmpInfo bmp;
+    JpgInfo jpg;
+    PcxInfo pcx;
+    TgaInfo tga;
+    TifInfo tif;
+};
+
+// Width, height and delivered depth from the information function of the file's type.
+inline int ReadInfo(const std::string& host, PictureSize& d) {
+    const Codec& codec = CodecOfType(TypeOfFile(host));
+    InfoRecord record{};
+    int rc = codec.info(WinPath(host).c_str(), &record);
+    d = codec.size(&record);
+    return rc;
 }
 
 // Information, allocation and loading, as the system does it; img is allocated on success.
 inline int LoadPicture(const std::string& host, imgdes& img) {
-    FileDims d;
+    PictureSize d;
     if (int rc = ReadInfo(host, d); rc != IL_OK) return rc;
     if (int rc = allocimage(&img, d.width, d.height, d.bits); rc != IL_OK) return rc;
-    int rc = LoadByExtension(host, &img);
+    int rc = CodecOfType(TypeOfFile(host)).load(WinPath(host).c_str(), &img);
     if (rc != IL_OK) freeimage(&img);
     return rc;
 }
@@ -181,7 +178,7 @@ inline void FillPattern(imgdes& img, unsigned seed) {
 // Our information function reports the size and depth, and our decoding equals ImageMagick's.
 inline void CheckDecodesLikeImageMagick(const std::string& file, const std::string& folder, int width, int height,
                                         int bits) {
-    FileDims d;
+    PictureSize d;
     ASSERT_EQ(ReadInfo(file, d), IL_OK);
     EXPECT_EQ(d.width, width);
     EXPECT_EQ(d.height, height);

@@ -1,6 +1,9 @@
 // The image core as the windows use it: type codes, slots, loading, saving, target names.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 
@@ -65,6 +68,26 @@ protected:
     TempFolder dir_;
     DriveTable drives_;
     std::string oldCwd_;
+};
+
+// A limit on the size of files the process writes: a write past it fails with EFBIG, as
+// one fails on a full disk (SIGXFSZ, which would end the process, is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
 };
 
 }  // namespace
@@ -284,12 +307,15 @@ TEST_F(ImagingTest, SaveOverAsksBeforeReplacingAndNeverLosesTheOldFile) {
     EXPECT_EQ(CheckForExisting("my.JPG"), 1);
     EXPECT_EQ(boxes.pending(), 0u);
 
-    // Yes, then a write that fails: the old file is still there, no temporary file is left.
+    // Yes, then a write that fails as on a full disk: the old file is still there, no
+    // temporary file is left.
     before = ReadBytes(Host("my.JPG"));
-    FreeImageMemory({0, -1});
     boxes.Expect(IDYES).Expect(IDOK);
-    SaveOver("JPG", 90);
-    EXPECT_EQ(boxes.texts().back(), "Image is corrupted!");
+    {
+        FileSizeLimit full(100);
+        SaveOver("JPG", 90);
+    }
+    EXPECT_EQ(boxes.texts().back(), "Your hard drive is full.  Please clear off some space and try again.");
     EXPECT_EQ(ReadBytes(Host("my.JPG")), before);
     EXPECT_EQ(FolderNames(), (std::vector<std::string> {"my.JPG", "my.holiday.bmp"}));
 

@@ -1,0 +1,117 @@
+// No C++ exception leaves the imaging library: running out of memory inside a codec, its
+// writer or a library callback gives IL_NO_MEMORY through the codec table.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "picture_compare.h"
+
+namespace {
+
+// While set below SIZE_MAX, `new` refuses every request of that many bytes or more, as it
+// does when the process reaches its memory limit.
+std::atomic<size_t> g_refuseFrom{SIZE_MAX};
+std::atomic<int> g_refused{0};
+
+void* Allocate(size_t n) {
+    if (n >= g_refuseFrom) {
+        ++g_refused;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+// Arms the refusal for its lifetime.
+struct MemoryLimit {
+    explicit MemoryLimit(size_t bytes) {
+        g_refused = 0;
+        g_refuseFrom = bytes;
+    }
+    ~MemoryLimit() { g_refuseFrom = SIZE_MAX; }
+};
+
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+struct Fixture {
+    const char* name;
+    int type;
+    std::string command;  // writes OUT from our TIFF of the picture, SRC; empty: our writer
+};
+
+TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
+    TempFolder dir;
+    const std::string source = dir.File("source.tif");
+    imgdes picture{};
+    ASSERT_EQ(allocimage(&picture, 640, 400, 24), IL_OK);
+    FillPattern(picture, 9);
+    ASSERT_EQ(CodecOfType(IL_TYPE_TIF).save(WinPath(source).c_str(), &picture, 0), IL_OK);
+
+    std::vector<Fixture> fixtures = {{"bmp", IL_TYPE_BMP, ""}, {"jpg", IL_TYPE_JPG, ""}, {"pcx", IL_TYPE_PCX, ""},
+                                     {"tga", IL_TYPE_TGA, ""}, {"tif", IL_TYPE_TIF, ""}};
+    // The case users met: an LZW TIFF under a memory limit.
+    if (!FindTool("tiffcp").empty()) fixtures.push_back({"lzw.tif", IL_TYPE_TIF, "tiffcp -c lzw SRC OUT"});
+
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        const std::string file = dir.File(std::string("picture.") + f.name), copy = dir.File(std::string("copy.") + f.name);
+        if (f.command.empty()) {
+            ASSERT_EQ(CodecOfType(f.type).save(WinPath(file).c_str(), &picture, 90), IL_OK);
+        } else {
+            std::string command = f.command;
+            command.replace(command.find("SRC"), 3, "'" + source + "'");
+            command.replace(command.find("OUT"), 3, "'" + file + "'");
+            ASSERT_EQ(RunPipeline(command), 0) << command;
+        }
+        PictureSize size{};
+        ASSERT_EQ(ReadInfo(file, size), IL_OK);
+        imgdes img{};
+        ASSERT_EQ(allocimage(&img, size.width, size.height, size.bits), IL_OK);
+
+        // Small requests still succeed; buffers of a few rows and more are refused.
+        const Codec& codec = CodecOfType(f.type);
+        InfoRecord record{};
+        int refusals = 0;
+        auto check = [&](const char* step, int rc) {
+            if (g_refused > 0) ++refusals;
+            if (g_refused > 0) EXPECT_EQ(rc, IL_NO_MEMORY) << step;
+            else EXPECT_EQ(rc, IL_OK) << step;
+        };
+        {
+            MemoryLimit limit(4096);
+            check("info", codec.info(WinPath(file).c_str(), &record));
+        }
+        {
+            MemoryLimit limit(4096);
+            check("load", codec.load(WinPath(file).c_str(), &img));
+        }
+        {
+            MemoryLimit limit(4096);
+            check("save", codec.save(WinPath(copy).c_str(), &img, 90));
+        }
+        EXPECT_GT(refusals, 0) << "no step of this format asked for a buffer: the limit shows nothing";
+        freeimage(&img);
+    }
+    freeimage(&picture);
+}
+
+}  // namespace

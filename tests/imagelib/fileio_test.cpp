@@ -1,0 +1,100 @@
+// Replacing a file: the new file keeps what the user had (mode, owner and group, the
+// symbolic link that names it).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "picture_compare.h"
+
+namespace {
+
+struct Stat {
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool link = false;
+};
+Stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    Stat out{st.st_mode & 07777, st.st_uid, st.st_gid, S_ISLNK(st.st_mode)};
+    return out;
+}
+
+// A small picture saved through the codec table at a host path.
+int SavePicture(int type, const std::string& host, int width) {
+    imgdes img{};
+    EXPECT_EQ(allocimage(&img, width, 5, 24), IL_OK);
+    FillPattern(img, 3);
+    int rc = CodecOfType(type).save(WinPath(host).c_str(), &img, 90);
+    freeimage(&img);
+    return rc;
+}
+
+int WidthOf(int type, const std::string& host) {
+    PictureSize size{};
+    InfoRecord record{};
+    if (CodecOfType(type).info(WinPath(host).c_str(), &record) != IL_OK) return -1;
+    size = CodecOfType(type).size(&record);
+    return size.width;
+}
+
+TEST(FileReplacement, KeepsModeOwnerAndLinks) {
+    TempFolder dir;
+    for (int type = 0; type < IL_TYPE_COUNT; ++type) {
+        SCOPED_TRACE(CodecOfType(type).extension);
+        const std::string ext = std::string(".") + CodecOfType(type).extension;
+
+        // Permission bits, private or shared, survive being saved over.
+        for (mode_t mode : {0600, 0640, 0604}) {
+            const std::string file = dir.File("mode" + std::to_string(mode) + ext);
+            ASSERT_EQ(SavePicture(type, file, 7), IL_OK);
+            ASSERT_EQ(chmod(file.c_str(), mode), 0);
+            ASSERT_EQ(SavePicture(type, file, 9), IL_OK);
+            EXPECT_EQ(StatOf(file).mode, mode);
+            EXPECT_EQ(WidthOf(type, file), 9);
+        }
+
+        // A link is kept and the file it names is replaced, also through a missing one.
+        ASSERT_EQ(mkdir(dir.File("real" + ext).c_str(), 0700), 0);
+        const std::string real = dir.File("real" + ext + "/picture" + ext), link = dir.File("link" + ext);
+        ASSERT_EQ(SavePicture(type, real, 7), IL_OK);
+        ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+        ASSERT_EQ(symlink(("real" + ext + "/picture" + ext).c_str(), link.c_str()), 0);
+        ASSERT_EQ(SavePicture(type, link, 11), IL_OK);
+        EXPECT_TRUE(StatOf(link).link);
+        EXPECT_EQ(StatOf(real).mode, 0600u);
+        EXPECT_EQ(WidthOf(type, real), 11);
+
+        const std::string dangling = dir.File("dangling" + ext), named = dir.File("named" + ext);
+        ASSERT_EQ(symlink(named.c_str(), dangling.c_str()), 0);
+        ASSERT_EQ(SavePicture(type, dangling, 13), IL_OK);
+        EXPECT_TRUE(StatOf(dangling).link);
+        EXPECT_EQ(WidthOf(type, named), 13);
+
+        const std::string loop = dir.File("loop" + ext);
+        ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+        EXPECT_EQ(SavePicture(type, loop, 7), IL_CANNOT_CREATE);
+        EXPECT_TRUE(StatOf(loop).link);
+
+        // Owner and group, where the process may set them.
+        if (geteuid() == 0) {
+            const std::string owned = dir.File("owned" + ext);
+            ASSERT_EQ(SavePicture(type, owned, 7), IL_OK);
+            ASSERT_EQ(chown(owned.c_str(), 4321, 8765), 0);
+            ASSERT_EQ(SavePicture(type, owned, 9), IL_OK);
+            EXPECT_EQ(StatOf(owned).uid, 4321u);
+            EXPECT_EQ(StatOf(owned).gid, 8765u);
+        }
+    }
+}
+
+TEST(FileReplacement, ANewFileGetsTheModeOfTheUmask) {
+    TempFolder dir;
+    const mode_t old = umask(027);
+    const std::string file = dir.File("new.bmp");
+    EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
+    umask(old);
+    EXPECT_EQ(StatOf(file).mode, 0640u);
+}
+
+}  // namespace
