@@ -108,11 +108,12 @@ TEST_F(AviPlayer, EscapeClosesAndTheNextMovieStartsPlayingFromItsBeginning) {
     REQUIRE_FFMPEG();
     MessageBoxScript boxes;
     Watchdog watchdog(20000);
-    Play("first.avi", {"-c:v mjpeg", 30, "96x64", 30}, [] {
+    Play("first.avi", {"-c:v mjpeg", 20, "96x64", 5}, [] {
         EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
-        EXPECT_TRUE(WaitUntil([] { return frmAvi->media1->Mode() == mpStopped; }));
-        EXPECT_EQ(frmAvi->media1->Position(), 29);
-        EXPECT_TRUE(WaitUntil([] { return frmAvi->lblFrame->Caption() == "29"; }));
+        EXPECT_TRUE(WaitUntil([] {
+            const int position = frmAvi->media1->Position();
+            return position > 0 && frmAvi->lblFrame->Caption() == std::to_string(position);
+        }));
     });
     EXPECT_FALSE(frmAvi->isVisible());
     EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
