@@ -57,7 +57,7 @@ TfrmAvi::TfrmAvi()
     media1->SetShowHint(true);
     lblFrame->SetFont(19, true, clYellow);
     lblFrame->SetCaption("0");
-    lblFrame->SetBounds(209, 260, lblFrame->Width(), lblFrame->Height());
+    lblFrame->SetBounds(209, 260, 100, 24);  // room for the frame numbers of long movies
     lblFrame->setAccessibleName("Frame");
 
     mnuSaveFrameBMP = PopupMenu1->Add(new TMenuItem("Save This Frame (BMP)"));

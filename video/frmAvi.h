@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "platform/forms/label.h"
 #include "platform/forms/mediaplayer.h"
 #include "platform/forms/menus.h"
+#include "platform/forms/stdctrls.h"
 #include "platform/forms/timer.h"
 
 class TfrmAvi : public TForm {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <map>
 
 namespace {
 
@@ -14,38 +13,25 @@ LogicalPalette g_defaultPalette;  // its colours matter to no true-colour displa
 HPALETTE g_screenPalette = &g_defaultPalette;
 DeviceContext g_screen(nullptr);
 
+int g_liveObjects = 0;
+
 // A memory context holds the bitmap and the palette selected into it.
-struct MemoryState {
+class MemoryDC : public DeviceContext {
+public:
+    MemoryDC() : DeviceContext(nullptr) { ++g_liveObjects; }
+    ~MemoryDC() override { --g_liveObjects; }
     HBITMAP bitmap = nullptr;
     HPALETTE palette = &g_defaultPalette;
 };
-std::map<const DeviceContext*, MemoryState> g_memoryDCs;
-int g_liveObjects = 0;
 
-MemoryState* MemoryStateOf(HDC dc) {
-    auto found = g_memoryDCs.find(dc);
-    return found == g_memoryDCs.end() ? nullptr : &found->second;
-}
+MemoryDC* AsMemoryDC(HDC dc) { return dynamic_cast<MemoryDC*>(dc); }
 
 // The largest bitmap made: as large as the biggest picture a window could show.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
 
 }  // namespace
 
-HDC CreateCompatibleDC(HDC) {
-    auto* dc = new (std::nothrow) DeviceContext(nullptr);
-    if (!dc) return nullptr;
-    g_memoryDCs[dc] = {};
-    ++g_liveObjects;
-    return dc;
-}
-
-bool DeleteDC(HDC dc) {
-    if (!g_memoryDCs.erase(dc)) return false;
-    delete dc;
-    --g_liveObjects;
-    return true;
-}
+HDC CreateCompatibleDC(HDC) { return new (std::nothrow) MemoryDC; }
 
 // Only the screen's context is asked for here; a window's context is its canvas handle.
 HDC GetDC(HWND window) { return window ? nullptr : &g_screen; }
@@ -84,7 +70,7 @@ unsigned GetSystemPaletteEntries(HDC, unsigned, unsigned, PALETTEENTRY*) { retur
 void* GetStockObject(int object) { return object == DEFAULT_PALETTE ? &g_defaultPalette : nullptr; }
 
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
-    MemoryState* memory = MemoryStateOf(dc);
+    MemoryDC* memory = AsMemoryDC(dc);
     if (!memory) return nullptr;
     HBITMAP previous = memory->bitmap;
     memory->bitmap = bitmap;
@@ -92,7 +78,7 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
 }
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
-    MemoryState* memory = MemoryStateOf(dc);
+    MemoryDC* memory = AsMemoryDC(dc);
     HPALETTE& selected = memory ? memory->palette : g_screenPalette;  // windows share the screen's
     HPALETTE previous = selected;
     selected = palette;
@@ -116,7 +102,7 @@ bool DeleteObject(HBITMAP bitmap) {
 }
 
 bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, uint32_t rop) {
-    MemoryState* memory = MemoryStateOf(target);
+    MemoryDC* memory = AsMemoryDC(target);
     auto* window = source ? dynamic_cast<QWidget*>(source->Device()) : nullptr;
     if (!memory || !memory->bitmap || rop != SRCCOPY || width <= 0 || height <= 0 || !window) return false;
     // The window's own rendering of the area, children included.

@@ -11,6 +11,7 @@
 
 #include "platform/win/dc.h"
 #include "platform/win/devicecaps.h"
+#include "platform/win/printer.h"
 #include "platform/win/wintypes.h"
 
 // A bitmap compatible with the display: 32-bit pixels (B, G, R, unused), top row first.
@@ -49,8 +50,8 @@ constexpr int DEFAULT_PALETTE = 15;
 constexpr unsigned DIB_RGB_COLORS = 0;
 constexpr uint32_t SRCCOPY = 0x00CC0020;
 
+// A memory context, released with DeleteDC (printer.h) like every context made.
 HDC CreateCompatibleDC(HDC dc);
-bool DeleteDC(HDC dc);
 // The screen's context, for no window; a window's context is its canvas handle.
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
