@@ -8,6 +8,10 @@ TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
     connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick, this); });
 }
 
+TCheckBox::TCheckBox(QWidget* parent) : TControlOf<QCheckBox>(parent) {
+    connect(this, &QCheckBox::clicked, this, [this] { Fire(OnClick, this); });
+}
+
 TPanel::TPanel(QWidget* parent) : TControlOf<QWidget>(parent) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

@@ -1,8 +1,14 @@
-// Buttons, panels and progress bars.
+// Buttons, labels, edits, check boxes, option buttons, group boxes, panels and progress
+// bars.
 #pragma once
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QImage>
+#include <QRadioButton>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -17,6 +23,53 @@ public:
     std::string Caption() const { return text().toStdString(); }
     void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
     std::function<void(TObject* sender)> OnClick;
+};
+
+// A label; the component it names (FocusControl) is announced by screen readers with the
+// label's caption.
+class TLabel : public TControlOf<QLabel> {
+public:
+    explicit TLabel(QWidget* parent) : TControlOf<QLabel>(parent) {}
+    std::string Caption() const { return text().toStdString(); }
+    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+    void SetFocusControl(QWidget* control) { setBuddy(control); }
+};
+
+// A one-line edit; MaxLength 0 means no limit.
+class TEdit : public TControlOf<QLineEdit> {
+public:
+    explicit TEdit(QWidget* parent) : TControlOf<QLineEdit>(parent) {}
+    std::string Text() const { return text().toStdString(); }
+    void SetText(const std::string& text) { setText(QString::fromStdString(text)); }
+    void SetMaxLength(int length) { setMaxLength(length > 0 ? length : 32767); }
+};
+
+class TCheckBox : public TControlOf<QCheckBox> {
+public:
+    explicit TCheckBox(QWidget* parent);
+    std::string Caption() const { return text().toStdString(); }
+    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool checked) { setChecked(checked); }
+    std::function<void(TObject* sender)> OnClick;
+};
+
+// An option button: the option buttons of one parent exclude each other.
+class TRadioButton : public TControlOf<QRadioButton> {
+public:
+    explicit TRadioButton(QWidget* parent) : TControlOf<QRadioButton>(parent) {}
+    std::string Caption() const { return text().toStdString(); }
+    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool checked) { setChecked(checked); }
+};
+
+// A framed group with a caption; its components are placed in its own coordinates.
+class TGroupBox : public TControlOf<QGroupBox> {
+public:
+    explicit TGroupBox(QWidget* parent) : TControlOf<QGroupBox>(parent) {}
+    std::string Caption() const { return title().toStdString(); }
+    void SetCaption(const std::string& caption) { setTitle(QString::fromStdString(caption)); }
 };
 
 enum TPanelBevel { bvNone, bvLowered, bvRaised };

@@ -174,9 +174,6 @@ void SetGreyPalette(imgdes* img) {
     for (int i = 0; i < 256; ++i) img->palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
 }
 
-// Rec. 601 luma, rounded: 0.299 R + 0.587 G + 0.114 B.
-inline uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000); }
-
 }  // namespace
 }  // namespace imagelib
 

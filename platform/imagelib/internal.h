@@ -187,6 +187,9 @@ private:
     int error_ = 0;  // errno of the first failure
 };
 
+// Rec. 601 luma, rounded: 0.299 R + 0.587 G + 0.114 B.
+inline uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000); }
+
 // Checks that img is allocated at one of the given depths; IL_BAD_DATA or IL_BAD_BPP.
 int CheckImage(const imgdes* img);
 // Checks that img matches a file's width, height and delivered depth (for loaders).

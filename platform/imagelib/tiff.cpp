@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <memory>
 #include <vector>
 
 #include "codec_util.h"
@@ -89,7 +90,8 @@ int MemoryMap(thandle_t handle, void** base, toff_t* size) {
 }
 void MemoryUnmap(thandle_t, void*, toff_t) {}
 
-// An open file in memory; every libtiff error sets `failed`.
+// An open file in memory; every libtiff error after the first directory is read sets
+// `failed`.
 class TiffInput {
 public:
     TiffInput(const uint8_t* data, size_t size) : file_{data, size, 0} {
@@ -99,6 +101,9 @@ public:
         tif_ = TIFFClientOpenExt("memory", "r", &file_, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
                                  MemorySize, MemoryMap, MemoryUnmap, opts);
         TIFFOpenOptionsFree(opts);
+        // What libtiff complained of in a directory it could still read does not count:
+        // only errors while reading pixels fail the picture.
+        failed_ = false;
     }
     ~TiffInput() {
         if (tif_) TIFFClose(tif_);
@@ -192,7 +197,60 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
     }
 }
 
-int ReadLayout(TIFF* tif, Layout& l) {
+// The most bytes that one byte of compressed data can decode to, for the codecs where
+// that is bounded; 0 for the others (JPEG, CCITT, LZMA, ...).
+uint64_t MaxExpansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 128;  // a run of two bytes gives up to 128
+        case COMPRESSION_LZW:
+            return 4096;  // every code has 9 bits or more and gives at most 4096 bytes
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1032;  // deflate's limit
+        default:
+            return 0;
+    }
+}
+
+// Every strip or tile of the first `planes` planes must lie inside the file, and hold
+// enough data for its decoded size where the codec's expansion is bounded. A damaged
+// file thus fails before anything is allocated or decoded for it.
+bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint16_t spp = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    const bool separate = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
+    const uint32_t perPlane = separate ? chunks / spp : chunks;
+    const uint16_t compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const uint64_t expansion = MaxExpansion(compression);
+    uint32_t height = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (perPlane == 0 || (!tiled && rowsPerStrip == 0)) return false;
+    for (uint32_t p = 0; p < planes; ++p)
+        for (uint32_t i = 0; i < perPlane; ++i) {
+            const uint32_t chunk = p * perPlane + i;
+            const uint64_t offset = TIFFGetStrileOffset(tif, chunk), bytes = TIFFGetStrileByteCount(tif, chunk);
+            // Old-style JPEG may leave its one strip undescribed: its codec then reads the
+            // stream that the JPEG interchange format tag points to.
+            if (bytes == 0 && compression == COMPRESSION_OJPEG) continue;
+            if (bytes == 0 || offset >= fileSize || bytes > fileSize - offset) return false;
+            if (expansion == 0) continue;
+            const uint64_t rows = tiled ? 0 : std::min<uint64_t>(rowsPerStrip, height - uint64_t{i} * rowsPerStrip);
+            const uint64_t decoded = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, static_cast<uint32_t>(rows));
+            if (decoded / expansion > bytes) return false;
+        }
+    return true;
+}
+
+// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
+// uses: plane p's row r starts at row(p, r).
+// The picture's layout, from a directory whose strips or tiles lie in a file of fileSize
+// bytes.
+int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1 ||
         l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
         return IL_BAD_TIF;
@@ -207,18 +265,19 @@ int ReadLayout(TIFF* tif, Layout& l) {
     if (l.samplesPerPixel == 0 ||
         (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID && !l.floating))
         return IL_BAD_TIF;
-    if (ClassifyDirect(tif, l)) return IL_OK;
-    char message[1024];
-    if (!TIFFRGBAImageOK(tif, message)) return IL_BAD_TIF;
-    l.kind = Kind::Rgba;
-    l.bits = 24;
-    return IL_OK;
+    if (!ClassifyDirect(tif, l)) {
+        char message[1024];
+        if (!TIFFRGBAImageOK(tif, message)) return IL_BAD_TIF;
+        l.kind = Kind::Rgba;
+        l.channels = l.samplesPerPixel;
+        l.bits = 24;
+    }
+    const uint32_t planesRead = l.planar == PLANARCONFIG_SEPARATE ? static_cast<uint32_t>(l.channels) : 1;
+    return ChunksFitTheFile(tif, planesRead, fileSize) ? IL_OK : IL_BAD_TIF;
 }
 
 // ---- Reading bands of rows --------------------------------------------------------------
 
-// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
-// uses: plane p's row r starts at row(p, r).
 class BandReader {
 public:
     int Init(TIFF* tif, const Layout& l) {
@@ -238,10 +297,10 @@ public:
                 tileBits % 8 != 0)
                 return IL_BAD_TIF;  // tile columns must start on a byte
             tileRowBytes_ = static_cast<size_t>(TIFFTileRowSize64(tif));
-            uint64_t tileSize = TIFFTileSize64(tif);
+            const uint64_t tileSize = TIFFTileSize64(tif);
             if (tileRowBytes_ == 0 || tileSize == 0 || tileRowBytes_ * 8 < tileBits) return IL_BAD_TIF;
             if (tileSize > MaxImageBytes()) return IL_NO_MEMORY;
-            tile_.resize(static_cast<size_t>(tileSize));
+            tileBytes_ = static_cast<size_t>(tileSize);
         } else {
             bandRows_ = Field32(TIFFTAG_ROWSPERSTRIP, height_);
             if (bandRows_ == 0) return IL_BAD_TIF;
@@ -252,20 +311,22 @@ public:
         if (!CheckedMul(rowBytes_, bandRows_, planeBytes) || !CheckedMul(planeBytes, planes_, total) ||
             total > MaxImageBytes())
             return IL_NO_MEMORY;
+        // Left unfilled: pages are touched only as rows really decode.
         planeBytes_ = planeBytes;
-        band_.resize(total);
+        band_ = std::make_unique_for_overwrite<uint8_t[]>(total);
+        if (tiled_) tile_ = std::make_unique_for_overwrite<uint8_t[]>(tileBytes_);
         return IL_OK;
     }
 
     uint32_t bands() const { return (height_ - 1) / bandRows_ + 1; }
     uint32_t bandRows() const { return bandRows_; }
-    const uint8_t* row(uint32_t plane, uint32_t r) const { return band_.data() + plane * planeBytes_ + r * rowBytes_; }
+    const uint8_t* row(uint32_t plane, uint32_t r) const { return band_.get() + plane * planeBytes_ + r * rowBytes_; }
 
     // Reads band b; false on any libtiff failure or short data.
     bool Read(uint32_t b) {
         const uint32_t rows = std::min(bandRows_, height_ - b * bandRows_);
         for (uint32_t p = 0; p < planes_; ++p) {
-            uint8_t* dest = band_.data() + p * planeBytes_;
+            uint8_t* dest = band_.get() + p * planeBytes_;
             if (!(tiled_ ? ReadTileRow(b, p, rows, dest) : ReadStrip(b, p, rows, dest))) return false;
         }
         return true;
@@ -289,11 +350,11 @@ private:
         for (size_t offset = 0, x = 0; offset < rowBytes_; offset += tileRowBytes_, x += tileWidth_) {
             const uint32_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(x), y, 0, static_cast<uint16_t>(plane));
             if (tile >= TIFFNumberOfTiles(tif_)) return false;
-            const tmsize_t want = static_cast<tmsize_t>(tile_.size());
-            if (TIFFReadEncodedTile(tif_, tile, tile_.data(), want) != want) return false;
+            const tmsize_t want = static_cast<tmsize_t>(tileBytes_);
+            if (TIFFReadEncodedTile(tif_, tile, tile_.get(), want) != want) return false;
             const size_t copy = std::min(tileRowBytes_, rowBytes_ - offset);
             for (uint32_t r = 0; r < rows; ++r)
-                std::memcpy(dest + r * rowBytes_ + offset, tile_.data() + r * tileRowBytes_, copy);
+                std::memcpy(dest + r * rowBytes_ + offset, tile_.get() + r * tileRowBytes_, copy);
         }
         return true;
     }
@@ -302,8 +363,8 @@ private:
     uint32_t height_ = 0, bandRows_ = 0, tileWidth_ = 0, planes_ = 1;
     uint64_t stripsPerPlane_ = 0;
     bool tiled_ = false;
-    size_t rowBytes_ = 0, tileRowBytes_ = 0, planeBytes_ = 0;
-    std::vector<uint8_t> band_, tile_;
+    size_t rowBytes_ = 0, tileRowBytes_ = 0, tileBytes_ = 0, planeBytes_ = 0;
+    std::unique_ptr<uint8_t[]> band_, tile_;
 };
 
 // ---- Converting samples ----------------------------------------------------------------
@@ -465,10 +526,10 @@ int DecodeRgba(TIFF* tif, const Layout& l, imgdes* img) {
     size_t pixels, bytes;
     if (!CheckedMul(l.width, l.height, pixels) || !CheckedMul(pixels, 4, bytes) || bytes > MaxImageBytes())
         return IL_NO_MEMORY;
-    std::vector<uint32_t> raster(pixels);
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 0)) return IL_BAD_TIF;
+    auto raster = std::make_unique_for_overwrite<uint32_t[]>(pixels);
+    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.get(), ORIENTATION_TOPLEFT, 1)) return IL_BAD_TIF;
     for (uint32_t y = 0; y < l.height; ++y) {
-        const uint32_t* in = raster.data() + static_cast<size_t>(y) * l.width;
+        const uint32_t* in = raster.get() + static_cast<size_t>(y) * l.width;
         uint8_t* out = ImageRow(img, y);
         for (uint32_t x = 0; x < l.width; ++x, out += 3) {
             out[0] = static_cast<uint8_t>(TIFFGetB(in[x]));
@@ -622,7 +683,7 @@ int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info) {
     TiffInput in(data, size);
     if (!in.tif()) return IL_BAD_TIF;
     Layout l;
-    if (ReadLayout(in.tif(), l) != IL_OK) return IL_BAD_TIF;
+    if (ReadLayout(in.tif(), size, l) != IL_OK) return IL_BAD_TIF;
     FillInfo(in.tif(), l, info);
     return IL_OK;
 }
@@ -632,7 +693,7 @@ int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
     TiffInput in(data, size);
     if (!in.tif()) return IL_BAD_TIF;
     Layout l;
-    if (int rc = ReadLayout(in.tif(), l); rc != IL_OK) return rc;
+    if (int rc = ReadLayout(in.tif(), size, l); rc != IL_OK) return rc;
     if (int rc = CheckDecodedSize(l.width, l.height, l.bits, IL_BAD_TIF); rc != IL_OK) return rc;
     if (int rc = CheckTarget(img, static_cast<int>(l.width), static_cast<int>(l.height), l.bits); rc != IL_OK)
         return rc;

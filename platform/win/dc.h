@@ -18,7 +18,7 @@ using HWND = QWidget*;
 class DeviceContext {
 public:
     explicit DeviceContext(QPaintDevice* device) : device_(device) {}
-    ~DeviceContext() { Close(); }
+    virtual ~DeviceContext() { Close(); }
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
 

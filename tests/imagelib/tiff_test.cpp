@@ -3,6 +3,7 @@
 // ImageMagick, and damaged files fail with the TIFF code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -230,7 +231,7 @@ TEST_F(TiffTest, DamagedFilesFailWithTheTiffCode) {
         {"strip past the end", grey(8, 1 << 20, 64, 0), IL_BAD_TIF},
         {"strip shorter than its rows", grey(8, data, 20, 0, 20), IL_BAD_TIF},
         {"directory that points to itself", grey(8, data, 64, 8), IL_OK},
-        {"absurd width", grey(0x7FFFFFFF, data, 64, 0), IL_NO_MEMORY},
+        {"absurd width", grey(0x7FFFFFFF, data, 64, 0), IL_BAD_TIF},
         {"zero width", grey(0, data, 64, 0), IL_BAD_TIF},
     };
     for (const Case& c : cases) {
@@ -241,10 +242,67 @@ TEST_F(TiffTest, DamagedFilesFailWithTheTiffCode) {
     }
 }
 
+// A TIFF of one strip (or one tile) holding `data`, with the given fields besides the
+// chunk's offset and byte count.
+std::vector<unsigned char> OneChunkTiff(std::vector<std::array<uint32_t, 4>> fields, bool tiled,
+                                        const std::vector<unsigned char>& data) {
+    const uint32_t offset = static_cast<uint32_t>(8 + 2 + 12 * (fields.size() + 2) + 4);
+    fields.push_back({tiled ? 324u : 273u, 4, 1, offset});
+    fields.push_back({tiled ? 325u : 279u, 4, 1, static_cast<uint32_t>(data.size())});
+    std::sort(fields.begin(), fields.end());
+    return HandMadeTiff(fields, 0, data);
+}
+
+TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
+    // Each small file claims a picture of gigabytes; its message must come before the
+    // picture, a band or a tile of that size is allocated and filled.
+    const std::vector<unsigned char> deflated = {0x78, 0x9c, 0x63, 0x60, 0x18, 0x05, 0xa3, 0x60, 0x14,
+                                                 0x0c, 0x77, 0x00, 0x00, 0x03, 0xe8, 0x00, 0x01};  // 1000 zeros
+    const std::vector<unsigned char> lzwStart = {0x80, 0x00, 0x20, 0x00};
+    auto grey = [](uint32_t width, uint32_t height, uint32_t bits, uint32_t compression) {
+        return std::vector<std::array<uint32_t, 4>>{{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, bits},
+                                                    {259, 3, 1, compression}, {262, 3, 1, 1}};
+    };
+    auto oneTile = [](std::vector<std::array<uint32_t, 4>> fields, uint32_t side) {
+        fields.push_back({322, 4, 1, side});
+        fields.push_back({323, 4, 1, side});
+        return fields;
+    };
+    auto withRowsPerStrip = [](std::vector<std::array<uint32_t, 4>> fields, uint32_t rows) {
+        fields.push_back({278, 4, 1, rows});
+        return fields;
+    };
+    // 20000 rows of one strip each, but the file describes one strip of 3 bytes.
+    std::vector<std::array<uint32_t, 4>> lab = withRowsPerStrip(grey(20000, 20000, 8, 1), 1);
+    lab[4][3] = 8;  // CIELab
+    lab.push_back({277, 3, 1, 3});
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"1-bit picture of 2^30 x 32 with 16 bytes of strip",
+         OneChunkTiff(withRowsPerStrip(grey(1u << 30, 32, 1, 1), 32), false, std::vector<unsigned char>(16, 0))},
+        {"deflate strip of 40000 x 40000 from 17 bytes", OneChunkTiff(grey(40000, 40000, 8, 8), false, deflated)},
+        {"deflate tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 8), 32768), true, deflated)},
+        {"LZW tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 5), 32768), true, lzwStart)},
+        {"CIELab of 20000 x 20000 with one of its strips", OneChunkTiff(lab, false, {0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 200u);
+        TifInfo info{};
+        EXPECT_EQ(imagelib::TifReadInfo(c.bytes.data(), c.bytes.size(), &info), IL_BAD_TIF);
+    }
+}
+
 TEST_F(TiffTest, AbsurdSizeIsRefusedBeforeAllocating) {
-    // Information reports the size; decoding refuses it before touching the target.
+    // Information reports the size; decoding refuses it before touching the target. The
+    // strip is JPEG, whose few bytes could hold any size.
     const std::vector<unsigned char> bytes = HandMadeTiff(
-        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, 8}, {279, 4, 1, 1}}, 0, {});
+        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {259, 3, 1, 7}, {262, 3, 1, 1}, {273, 4, 1, 8},
+         {279, 4, 1, 1}},
+        0, {});
     TifInfo info{};
     ASSERT_EQ(imagelib::TifReadInfo(bytes.data(), bytes.size(), &info), IL_OK);
     EXPECT_EQ(info.width, 200000);

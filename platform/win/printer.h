@@ -1,0 +1,27 @@
+// Printer device contexts. CreateDC opens one print job on a Qt printer; each StartPage
+// begins a page of that job; DeleteDC ends the job and hands it to the printer.
+#pragma once
+#include <string>
+
+#include "platform/win/dc.h"
+
+// The device entry's parts. The port "FILE:<path>" (a Windows or host path) writes a PDF
+// file; any other port prints on the CUPS queue named `device`. nullptr, with the reason
+// in win::LastPrinterError, when that queue is not set up. The context's pages are at the
+// printer's resolution with the origin at the paper's corner.
+HDC CreateDC(const std::string& driver, const std::string& device, const std::string& port, const void* initData);
+
+// Begins a page; the context's painter then draws on it. The first page starts the job, in
+// grey when `grey` (a job of grey pictures then embeds one channel, not three). False when
+// dc is no printer's or the job cannot start (win::LastPrinterError says why).
+bool StartPage(HDC dc, bool grey);
+
+// Ends the job and releases the context: the PDF file is complete, or CUPS has taken the
+// job. False when the job was refused or could not be written (win::LastPrinterError says
+// why). A job without pages prints nothing and succeeds.
+bool DeleteDC(HDC dc);
+
+namespace win {
+// Why the last printer call failed, in words for the user.
+std::string LastPrinterError();
+}  // namespace win
