@@ -1,6 +1,7 @@
 // The print dialog's checks, and pictures printed through it into PDF files and a CUPS
 // queue, read back with poppler's tools.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/imagelib/imagelib.h"
 #include "imaging/slots.h"
 #include "platform/win/files.h"
+#include "platform/win/profile.h"
 #include "printing/frmPrint.h"
 #include "shell/globals.h"
 #include "support.h"
@@ -363,6 +365,72 @@ TEST_F(Printing, MissingOrFailingPrinterSaysWhy) {
         EXPECT_EQ(MemoryFlags[3], 0);
     }
     EXPECT_FALSE(win::FileExists("C:" + pdf_));
+}
+
+// The CUPS scheduler, started here when it is not running (as root, as CI runs), with a
+// cups-pdf queue as the default printer and a second queue that refuses jobs. False, with
+// the reason, when that cannot be had.
+bool CupsQueuesReady(std::string& why) {
+    if (RunCommand("lpstat -r | grep -q 'is running'") != 0) {
+        if (getuid() != 0 || RunCommand("/usr/sbin/cupsd") != 0) {
+            why = "the CUPS scheduler is not running and cannot be started here";
+            return false;
+        }
+        for (int i = 0; i < 50 && RunCommand("lpstat -r | grep -q 'is running'") != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string add = "lpadmin -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o printer-is-shared=no -p ";
+    std::string output;
+    if (RunCommand("(" + add + "ZelkPDF && lpadmin -d ZelkPDF && " + add + "ZelkRefuse && cupsreject ZelkRefuse)", &output)) {
+        why = "the cups-pdf queues cannot be added: " + output;
+        return false;
+    }
+    return true;
+}
+
+// The newest PDF that cups-pdf wrote for a job titled "Zelk" since `since`.
+std::string CupsPdfOutput(time_t since) {
+    const std::string folder = std::string(getpwuid(getuid())->pw_dir) + "/PDF";
+    std::string newest;
+    RunCommand("find '" + folder + "' -maxdepth 1 -name 'Zelk*.pdf' -newermt @" + std::to_string(since - 1) +
+                   " -printf '%T@ %p\\n' | sort -n | tail -1 | cut -d' ' -f2-",
+               &newest);
+    while (!newest.empty() && newest.back() == '\n') newest.pop_back();
+    return newest;
+}
+
+// The default printer from CUPS, when win.ini names none: the picture goes through the
+// program's own print path into the cups-pdf queue, one job with a page per copy; a queue
+// that refuses jobs is named with CUPS's reason.
+TEST_F(Printing, CupsQueue) {
+    REQUIRE_POPPLER();
+    std::string why;
+    if (!CupsQueuesReady(why)) GTEST_SKIP() << why;
+    std::remove(windows_.File("win.ini").c_str());
+    std::string entry;
+    GetProfileString("windows", "device", "", entry);
+    EXPECT_EQ(entry, "ZelkPDF,CUPS,CUPS:");
+
+    MakePicture(640, 480, 24, [](int x, int) { return x < 320 ? 0x000000 : 0xFFFFFF; });
+    frmPrint->optionHalftone->SetChecked(true);
+    const time_t start = time(nullptr);
+    EXPECT_TRUE(PressOK("4", "2").empty());
+    for (int i = 0; i < 200 && CupsPdfOutput(start).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pdf_ = CupsPdfOutput(start);
+    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let it finish writing
+    EXPECT_EQ(PdfInfo("Pages"), "2");
+    const Raster page = Render(25, true);
+    EXPECT_LT(page.At(25, 20), 40);    // the black half, at the paper's corner
+    EXPECT_GT(page.At(75, 20), 215);   // the white half
+    EXPECT_GT(page.At(25, 100), 215);  // below the 3-inch-high picture
+    std::remove(pdf_.c_str());
+
+    SetDevice("ZelkRefuse,CUPS,CUPS:");
+    const std::vector<std::string> boxes = PressOK("4", "1");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Nothing was printed. The printer \"ZelkRefuse\" refused the job: ", 0), 0u) << boxes[0];
 }
 
 }  // namespace
