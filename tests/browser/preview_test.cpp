@@ -127,10 +127,13 @@ TEST_F(Preview, KeepsItsPixelsUntilBlankedAndClearGivesBackTheFirstSize) {
 }
 
 TEST_F(Preview, FailuresNameTheFullPathAndFilmsAreLeftAlone) {
-    // A patterned JPEG cut short in its picture data: the header reads, the picture does not.
+    // A JPEG cut just after the start of its picture data: the header reads, the picture
+    // does not.
     MakePicture("cut.jpg", 300, 300, 24);
     std::vector<unsigned char> bytes = ReadBytes(Host("cut.jpg"));
-    bytes.resize(bytes.size() * 9 / 10);
+    size_t scan = 0;
+    while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA)) ++scan;
+    bytes.resize(scan + 16);
     WriteBytes(Host("cut.jpg"), bytes);
     WriteBytes(Host("noise.jpg"), std::vector<unsigned char>(300, 7));
     WriteBytes(Host("film.avi"), std::vector<unsigned char>(300, 7));
@@ -139,6 +142,7 @@ TEST_F(Preview, FailuresNameTheFullPathAndFilmsAreLeftAlone) {
     Start();
 
     PreviewOf("cut.jpg");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(PanelSize(), QSize(150, 150)) << "the panel keeps the preview's size";
     std::string expected;
     LoadGraphic(Win("cut.jpg"), Win("cut.jpg"), expected);
