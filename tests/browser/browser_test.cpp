@@ -300,12 +300,15 @@ TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
 }
 
 TEST_F(Browser, EnterOnAPictureClearsThePreviewOnItsWayToTheImageWindow) {
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);  // the fixture is no real picture: the image window says so
     Start();
     frmMain->filelist1->SetSelected(0, true);
     gcPreviewFlag = 1;
     QTest::keyClick(frmMain->filelist1, Qt::Key_Return);
     EXPECT_EQ(gcPreviewFlag, 0);
     EXPECT_EQ(gszGraphicFile, "C:\\START\\a.bmp");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'a.bmp' is a bad BMP file."});
 }
 
 TEST_F(Browser, AboutNamesTheProductAndTheImagingLibrary) {
