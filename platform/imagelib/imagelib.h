@@ -173,6 +173,10 @@ int flipimage(const imgdes* src, imgdes* dst);    // top to bottom
 int mirrorimage(const imgdes* src, imgdes* dst);  // left to right
 
 // Effects, source to target of the same size and depth (the target may be the source).
+// 24-bit and grey pictures (8 bits with the grey ramp as colour table) get every effect;
+// other palette pictures get the point operations on their colour table, and the
+// neighbourhood effects (removenoise to outline, blurthresh, pixellize) refuse them with
+// IL_BAD_BPP.
 int negative(const imgdes* src, imgdes* dst);
 int removenoise(const imgdes* src, imgdes* dst);
 int sharpen(const imgdes* src, imgdes* dst);
@@ -191,7 +195,8 @@ int pixellize(int size, const imgdes* src, imgdes* dst);
 enum : int { IL_RED = 0, IL_GREEN = 1, IL_BLUE = 2 };
 int filtercolor(int channel, int amount, const imgdes* src, imgdes* dst);
 
-// Pixels: a colour as 0x00BBGGRR (red in the low byte).
+// Pixels: a colour as 0x00BBGGRR (red in the low byte); getpixelcolor gives a negative
+// code outside the picture, and setpixelcolor writes a palette picture's nearest entry.
 int32_t getpixelcolor(const imgdes* img, int x, int y);
 int setpixelcolor(imgdes* img, int x, int y, int32_t colour);
 

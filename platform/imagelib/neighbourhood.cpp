@@ -3,6 +3,7 @@
 // Borders replicate the edge pixel. Palette pictures are refused with IL_BAD_BPP, since a
 // mix of indexes means nothing.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "effect_util.h"
@@ -57,20 +58,20 @@ private:
 };
 
 // The nine values around one value of three window rows, S bytes apart within a row.
-template <size_t S>
+template <ptrdiff_t S>
 struct Nine {
     const uint8_t *a, *c, *b;  // rows above, centre and below
-    uint8_t nw(size_t i) const { return a[i - S]; }
-    uint8_t n(size_t i) const { return a[i]; }
-    uint8_t ne(size_t i) const { return a[i + S]; }
-    uint8_t w(size_t i) const { return c[i - S]; }
-    uint8_t at(size_t i) const { return c[i]; }
-    uint8_t e(size_t i) const { return c[i + S]; }
-    uint8_t sw(size_t i) const { return b[i - S]; }
-    uint8_t s(size_t i) const { return b[i]; }
-    uint8_t se(size_t i) const { return b[i + S]; }
-    int Cross(size_t i) const { return n(i) + w(i) + e(i) + s(i); }
-    int Ring(size_t i) const { return Cross(i) + nw(i) + ne(i) + sw(i) + se(i); }
+    uint8_t nw(ptrdiff_t i) const { return a[i - S]; }
+    uint8_t n(ptrdiff_t i) const { return a[i]; }
+    uint8_t ne(ptrdiff_t i) const { return a[i + S]; }
+    uint8_t w(ptrdiff_t i) const { return c[i - S]; }
+    uint8_t at(ptrdiff_t i) const { return c[i]; }
+    uint8_t e(ptrdiff_t i) const { return c[i + S]; }
+    uint8_t sw(ptrdiff_t i) const { return b[i - S]; }
+    uint8_t s(ptrdiff_t i) const { return b[i]; }
+    uint8_t se(ptrdiff_t i) const { return b[i + S]; }
+    int Cross(ptrdiff_t i) const { return n(i) + w(i) + e(i) + s(i); }
+    int Ring(ptrdiff_t i) const { return Cross(i) + nw(i) + ne(i) + sw(i) + se(i); }
 };
 
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -122,7 +123,7 @@ using namespace imagelib;
 // The median of each value's 3 x 3 neighbourhood, channel by channel.
 int removenoise(const imgdes* src, imgdes* dst) {
     return ForEachRow(src, dst, [](auto p, uint8_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i)
+        for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(n); ++i)
             out[i] = Median9(p.nw(i), p.n(i), p.ne(i), p.w(i), p.at(i), p.e(i), p.sw(i), p.s(i), p.se(i));
     });
 }
@@ -130,21 +131,21 @@ int removenoise(const imgdes* src, imgdes* dst) {
 // The kernel 0 -1 0 / -1 5 -1 / 0 -1 0, clamped.
 int sharpen(const imgdes* src, imgdes* dst) {
     return ForEachRow(src, dst, [](auto p, uint8_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) out[i] = Clamp255(5 * p.at(i) - p.Cross(i));
+        for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(n); ++i) out[i] = Clamp255(5 * p.at(i) - p.Cross(i));
     });
 }
 
 // A quarter of sharpen's strength: v + (4 v - the four neighbours) / 4, rounded, clamped.
 int sharpengentle(const imgdes* src, imgdes* dst) {
     return ForEachRow(src, dst, [](auto p, uint8_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) out[i] = Clamp255((8 * p.at(i) - p.Cross(i) + 2) >> 2);
+        for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(n); ++i) out[i] = Clamp255((8 * p.at(i) - p.Cross(i) + 2) >> 2);
     });
 }
 
 // An edge map: the 8-neighbour Laplacian 8 v - the eight neighbours, clamped.
 int outline(const imgdes* src, imgdes* dst) {
     return ForEachRow(src, dst, [](auto p, uint8_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) out[i] = Clamp255(8 * p.at(i) - p.Ring(i));
+        for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(n); ++i) out[i] = Clamp255(8 * p.at(i) - p.Ring(i));
     });
 }
 
@@ -153,7 +154,7 @@ int outline(const imgdes* src, imgdes* dst) {
 int blurthresh(int threshold, const imgdes* src, imgdes* dst) {
     const int t = std::clamp(threshold, 0, 256);
     return ForEachRow(src, dst, [t](auto p, uint8_t* out, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
+        for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(n); ++i) {
             const int v = p.at(i);
             int sum = 0, count = 0;
             for (int u : {p.nw(i), p.n(i), p.ne(i), p.w(i), p.at(i), p.e(i), p.sw(i), p.s(i), p.se(i)}) {

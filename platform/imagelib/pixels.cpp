@@ -73,13 +73,20 @@ int filtercolor(int channel, int amount, const imgdes* src, imgdes* dst) {
     const int32_t mask = ~(0xFF << shift) | amount << shift;
     const uint32_t width = static_cast<uint32_t>(ImageWidth(src)), height = static_cast<uint32_t>(ImageHeight(src));
     if (ImageBits(src) == 24) {
-        const size_t at = 2 - static_cast<size_t>(channel);  // bytes are B, G, R
-        const uint8_t keep = static_cast<uint8_t>(amount);
+        // A channel of 0 stays 0 under the AND, so every pixel can take it: the row is
+        // ANDed with a mask that repeats every 3 bytes, 48 bytes (16 pixels) at a time.
+        constexpr size_t kBlock = 48;
+        uint8_t pattern[kBlock];
+        for (size_t i = 0; i < kBlock; ++i)
+            pattern[i] = i % 3 == 2 - static_cast<size_t>(channel) ? static_cast<uint8_t>(amount) : 0xFF;
+        const size_t bytes = static_cast<size_t>(width) * 3;
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* in = ImageRow(src, y);
             uint8_t* out = ImageRow(dst, y);
-            if (src != dst) std::memcpy(out, in, static_cast<size_t>(width) * 3);
-            for (uint32_t x = 0; x < width; ++x) out[3 * x + at] &= keep;
+            size_t i = 0;
+            for (; i + kBlock <= bytes; i += kBlock)
+                for (size_t j = 0; j < kBlock; ++j) out[i + j] = in[i + j] & pattern[j];
+            for (; i < bytes; ++i) out[i] = in[i] & pattern[i % kBlock];
         }
         return IL_OK;
     }

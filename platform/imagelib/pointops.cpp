@@ -133,7 +133,18 @@ using namespace imagelib;
 
 // 255 - v in every channel.
 int negative(const imgdes* src, imgdes* dst) {
-    return ApplyTables(SameForEveryChannel([](int v) { return 255 - v; }), src, dst);
+    if (int rc = CheckSameShape(src, dst); rc != IL_OK) return rc;
+    const size_t channels = static_cast<size_t>(ChannelBytes(src));
+    if (channels == 0) return ApplyTables(SameForEveryChannel([](int v) { return 255 - v; }), src, dst);
+    // On channel values the table is a complement, which runs over whole rows at once.
+    const size_t bytes = static_cast<size_t>(ImageWidth(src)) * channels;
+    for (uint32_t y = 0; y < static_cast<uint32_t>(ImageHeight(src)); ++y) {
+        const uint8_t* in = ImageRow(src, y);
+        uint8_t* out = ImageRow(dst, y);
+        for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(~in[i]);
+    }
+    CopyPalette(src, dst);
+    return IL_OK;
 }
 
 // v + amount, clamped to 0..255.
@@ -193,18 +204,17 @@ int kodalith(int threshold, const imgdes* src, imgdes* dst) {
     auto white = [limit](int r, int g, int b) { return Luma1000(r, g, b) >= limit; };
     switch (ChannelBytes(src)) {
     case 3: {
-        // Tables of each channel's share keep the inner loop to three lookups and an add.
-        std::array<int, 256> lr, lg, lb;
-        for (int v = 0; v < 256; ++v)
-            lr[static_cast<size_t>(v)] = 299 * v, lg[static_cast<size_t>(v)] = 587 * v, lb[static_cast<size_t>(v)] = 114 * v;
         const uint32_t height = static_cast<uint32_t>(ImageHeight(src));
         const size_t width = static_cast<size_t>(ImageWidth(src));
+        // The sum fits in 32 bits; a limit outside its range decides alone.
+        const int32_t bound = static_cast<int32_t>(std::clamp(limit, -1L, 256L * 1000));
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* in = ImageRow(src, y);
             uint8_t* out = ImageRow(dst, y);
-            for (size_t x = 0; x < width; ++x, in += 3, out += 3) {
-                const uint8_t v = lb[in[0]] + lg[in[1]] + lr[in[2]] >= limit ? 255 : 0;
-                out[0] = out[1] = out[2] = v;
+            for (size_t x = 0; x < width; ++x) {
+                const int32_t luma = 114 * in[3 * x] + 587 * in[3 * x + 1] + 299 * in[3 * x + 2];
+                const uint8_t v = luma >= bound ? 255 : 0;
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
             }
         }
         return IL_OK;
