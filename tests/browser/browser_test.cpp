@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "browser/frmMain.h"
 #include "modal.h"
+#include "movies.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
@@ -272,6 +273,8 @@ TEST_F(Browser, ChosenFileIsTheFirstSelectedItem) {
 }
 
 TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
+    REQUIRE_FFMPEG();
+    ASSERT_EQ(MakeMovie(d_.File("film.avi"), {"-c:v mjpeg", 3}), "");
     MessageBoxScript boxes;
     Watchdog watchdog;
     Start();
