@@ -3,14 +3,14 @@
 #include <QPainter>
 #include <QPixmap>
 
-QIcon ZelkIcon() {
+QImage ZelkIconImage() {
     // Colours of the 16-colour palette only.
     const QColor black(0, 0, 0), navy(0, 0, 128), green(0, 128, 0), olive(128, 128, 0);
     const QColor grey(128, 128, 128), silver(192, 192, 192), blue(0, 0, 255), yellow(255, 255, 0);
     const QColor lime(0, 255, 0), white(255, 255, 255), aqua(0, 255, 255);
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     // The frame.
     p.fillRect(0, 2, 32, 28, silver);
     p.setPen(white);
@@ -37,5 +37,7 @@ QIcon ZelkIcon() {
     p.setPen(black);
     p.drawLine(1, 30, 31, 30);
     p.end();
-    return QIcon(pixmap);
+    return image;
 }
+
+QIcon ZelkIcon() { return QIcon(QPixmap::fromImage(ZelkIconImage())); }

@@ -82,6 +82,8 @@ TfrmMain::TfrmMain() {
     panelPreview->SetBevelOuter(bvLowered);
     panelPreview->SetBevelWidth(2);
     panelPreview->SetBorderWidth(1);
+    // The popup's commands work on the file list's selection, not on the preview.
+    panelPreview->setContextMenuPolicy(Qt::PreventContextMenu);
 
     cmdClear = new TButton(client);
     cmdClear->SetBounds(434, 182, 65, 21);

@@ -18,9 +18,14 @@ bool ConversionTarget(const std::string& folder, const std::string& name, const 
 
 void ConvertGraphicFile(const std::string& folder, const std::string& name, const std::string& type, int quality,
                         std::string& message) {
+    ConvertGraphicFileInto(folder, name, folder, type, quality, message);
+}
+
+void ConvertGraphicFileInto(const std::string& folder, const std::string& name, const std::string& targetFolder,
+                            const std::string& type, int quality, std::string& message) {
     message.clear();
     std::string target, source;
-    if (!ConversionTarget(folder, name, type, target)) return;
+    if (!ConversionTarget(targetFolder, name, type, target)) return;
     if (CheckForExisting(target) == 1) return;
     MakeFullPath(folder, name, source);
     LoadGraphic(source, name, message);

@@ -11,3 +11,6 @@ bool ConversionTarget(const std::string& folder, const std::string& name, const 
 // message when the file could not be loaded, else empty.
 void ConvertGraphicFile(const std::string& folder, const std::string& name, const std::string& type, int quality,
                         std::string& message);
+// The same, writing the target into targetFolder instead of the file's own folder.
+void ConvertGraphicFileInto(const std::string& folder, const std::string& name, const std::string& targetFolder,
+                            const std::string& type, int quality, std::string& message);

@@ -1,10 +1,14 @@
-// zelkconv: the browser's file information and batch conversion from the command line.
+// zelkconv: the browser's file information and batch conversion, and the image window's
+// effects, from the command line.
 //
 // It runs the program's own loading, saving and naming code; message boxes become lines
 // on standard error, prefixed with the file they concern.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,150 +18,277 @@
 #include <string>
 #include <vector>
 
-#include "imaging/graphictypes.h"
+#include "apply.h"
+#include "console_application.h"
 #include "imaging/convertfile.h"
+#include "imaging/graphictypes.h"
 #include "imaging/loadgraphic.h"
+#include "imaging/saveimage.h"
+#include "imaging/slots.h"
+#include "imaging/targetnames.h"
+#include "options.h"
 #include "platform/win/files.h"
 #include "platform/win/windows.h"
+#include "report.h"
 #include "shell/common.h"
 #include "shell/globals.h"
-#include "console_application.h"
 
 namespace {
 
-const char* const kUsage =
-    "Usage:\n"
-    "  zelkconv info FILE...\n"
-    "  zelkconv convert --to BMP|JPG|PCX|TGA|TIF [--quality N] [--yes|--no] [--jobs N] FILE...\n"
-    "\n"
-    "info     prints the file, its dimensions, its size and its bits per pixel.\n"
-    "convert  writes each file in the given format beside it, named after the part of its\n"
-    "         name before the first point (my.photo.jpg -> my.BMP). Files already of that\n"
-    "         type and AVI files are passed over. A deeper picture is written to BMP, PCX\n"
-    "         and TIF as 8 bits in the rainbow palette; TGA needs 24 bits per pixel.\n"
-    "  --quality N  JPEG quality 0 to 100 (default 97)\n"
-    "  --yes, --no  answer the question before an existing file is replaced; without\n"
-    "               either, it is asked on the terminal\n"
-    "  --jobs N     with --yes or --no: convert in N processes at once (default: the\n"
-    "               number of cores)\n"
-    "\n"
-    "Messages go to standard error. The exit status is 0 when every file was handled\n"
-    "without an error, 1 otherwise, 2 for wrong arguments.\n";
+const char* const kVersion = "zelkconv 3.01\n";
+
+std::string Usage() {
+    return "Usage:\n"
+           "  zelkconv info [--brief] FILE...\n"
+           "  zelkconv convert --to BMP|JPG|PCX|TGA|TIF [--quality N] [--yes|--no] [--jobs N]\n"
+           "                   [--out-dir DIR] [--quiet] FILE...\n"
+           "  zelkconv apply [--effect NAME[=A[,B]]]... [--quality N] [--yes|--no] [--quiet]\n"
+           "                 --out TARGET SOURCE\n"
+           "\n"
+           "info     prints the file, its dimensions, its size and its bits per pixel;\n"
+           "         --brief prints one line per file: path, width, height, bytes and bits\n"
+           "         per pixel, separated by tabs.\n"
+           "convert  writes each file in the given format beside it (or into --out-dir),\n"
+           "         named after the part of its name before the first point\n"
+           "         (my.photo.jpg -> my.BMP). Files already of that type and AVI files are\n"
+           "         passed over. A deeper picture is written to BMP, PCX and TIF as 8 bits\n"
+           "         in the rainbow palette; TGA needs 24 bits per pixel.\n"
+           "apply    loads SOURCE, runs the image window's effects in the order given and\n"
+           "         writes TARGET in the format of its extension. The effects:\n" +
+           EffectHelp() +
+           "\n"
+           "  -t, --to TYPE       the format to convert to\n"
+           "  -q, --quality N     JPEG quality 0 to 100 (default 97)\n"
+           "  -y, --yes, -n, --no answer the question before an existing file is replaced;\n"
+           "                      without either, it is asked on the terminal\n"
+           "  -j, --jobs N        with --yes or --no: convert in N processes at once\n"
+           "                      (default: the number of cores)\n"
+           "  --out-dir DIR       write the converted files into DIR\n"
+           "  -e, --effect E      an effect of apply (any number of them)\n"
+           "  -o, --out TARGET    the file apply writes\n"
+           "  --quiet             print errors only\n"
+           "  --version, --help\n"
+           "\n"
+           "Options may be given as --to=BMP or --to BMP; -- ends the options. Messages go\n"
+           "to standard error, in the order of the files given. The exit status is 0 when\n"
+           "every file was handled without an error, 1 otherwise, 2 for wrong arguments.\n";
+}
+
+int UsageError(const std::string& text) {
+    std::cerr << "zelkconv: " << text << "\nTry 'zelkconv --help' for more information.\n";
+    return 2;
+}
 
 enum class Answer { Ask, Yes, No };
 
-// The file being handled, for the prefix of messages, and whether it met an error.
-std::string g_currentFile;
-bool g_fileFailed = false;
+// The file being handled: where its target goes, for the question and its messages.
+std::string g_targetHost;
 
-void Report(const std::string& file, const std::string& text) {
-    std::string line = file + ": " + text + "\n";
-    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+// The system's reason why a host file cannot be opened for reading; empty when it can.
+std::string OpenReason(const std::string& host) {
+    int fd = open(host.c_str(), O_RDONLY);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return {};
+}
+
+// The system's reason why a file cannot be created as host; empty when one can be.
+std::string CreateReason(const std::string& host) {
+    struct stat st {};
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    std::string probe = std::filesystem::path(host).parent_path().string() + "/.zelkconv-XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return {};
+}
+
+std::string WithReason(const std::string& text, const std::string& reason) {
+    return reason.empty() ? text : text + " (" + reason + ")";
 }
 
 void InstallResponder(Answer answer) {
     SetConsoleMessageBox([answer](const std::string& text, const std::string&, unsigned flags) {
         if ((flags & 0xF) != MB_YESNO) {
-            Report(g_currentFile, text);
-            if ((flags & 0xF0) != MB_ICONINFORMATION) g_fileFailed = true;
+            if ((flags & 0xF0) == MB_ICONINFORMATION) report::Note(text);
+            else if (text.rfind("Cannot create the file", 0) == 0) report::Error(WithReason(text, CreateReason(g_targetHost)));
+            else report::Error(text);
             return IDOK;
         }
-        if (answer != Answer::Ask) return answer == Answer::Yes ? IDYES : IDNO;
-        std::string prompt = g_currentFile + ": " + text + " [y/n] ";
-        for (;;) {
-            std::cerr << prompt << std::flush;
-            std::string reply;
-            if (!std::getline(std::cin, reply)) return IDNO;
-            if (reply == "y" || reply == "Y" || reply == "yes") return IDYES;
-            if (reply == "n" || reply == "N" || reply == "no") return IDNO;
+        int reply = answer == Answer::Yes ? IDYES : IDNO;
+        if (answer == Answer::Ask) {
+            report::FlushCurrent();
+            reply = IDNO;
+            for (std::string line; std::cerr << report::HostText(text) << " [y/n] " << std::flush &&
+                                   std::getline(std::cin, line);) {
+                if (line == "y" || line == "Y" || line == "yes") {
+                    reply = IDYES;
+                    break;
+                }
+                if (line == "n" || line == "N" || line == "no") break;
+            }
         }
+        if (reply == IDNO) report::Note("'" + g_targetHost + "' exists; the existing file was kept.");
+        return reply;
     });
 }
 
-// The Windows path of a file named on the command line.
-bool WindowsPathOf(const std::string& argument, std::string& winPath) {
+// A file named on the command line, checked before the program's own code sees it.
+struct Source {
+    std::string shown;  // as given
+    std::string host;   // absolute host path
+    std::string win;    // Windows path; empty when no drive holds it
+    std::string error;  // why it cannot be handled; empty when it can
+};
+
+bool IsPictureName(const std::string& name) {
+    std::string extension;
+    GetFileExtension(name, extension);
+    for (const char* type : {"BMP", "JPG", "PCX", "TGA", "TIF"})
+        if (StrCompare(extension, type) == 0) return true;
+    return false;
+}
+
+std::string NotAPictureName(const std::string& shown) {
+    return "'" + shown + "' is not a BMP, JPG, PCX, TGA or TIF file name.";
+}
+
+Source CheckSource(const std::string& argument) {
+    Source s{argument, {}, {}, {}};
     std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(argument, ec).lexically_normal();
-    return !ec && win::ToWindowsPath(absolute.string(), winPath);
-}
-
-void FolderOf(const std::string& winPath, std::string& folder) {
-    folder = winPath.substr(0, winPath.rfind('\\'));
-    if (folder.size() == 2) folder += '\\';  // a drive root keeps its backslash
-}
-
-int Info(const std::vector<std::string>& files) {
-    int status = 0;
-    for (const std::string& file : files) {
-        std::string path, extension, size;
-        if (!WindowsPathOf(file, path)) {
-            Report(file, "Can't open '" + file + "'.");
-            status = 1;
-            continue;
-        }
-        GetFileExtension(path, extension);
-        int rc = GetGraphicInfo(extension, path);
-        int64_t length = 0;
-        if (rc == IL_OK && !win::FileLength(path, length)) rc = IL_CANNOT_OPEN;
-        if (rc != IL_OK) {
-            Report(file, LoadMessage(rc, file));
-            status = 1;
-            continue;
-        }
-        GraphicSize info = GetInfoSize(extension);
-        SprintfDollar(size, length);
-        std::printf("File: %s\nDimensions: %d x %d\nSize: %s bytes\nBits/Pixel: %d\n", file.c_str(), info.width,
-                    info.height, size.c_str(), info.bits);
+    s.host = std::filesystem::absolute(argument, ec).lexically_normal().string();
+    if (ec || !win::ToWindowsPath(s.host, s.win)) {
+        s.win.clear();
+        s.error = "Can't open '" + argument + "'.";
+    } else if (std::filesystem::is_directory(s.host, ec)) {
+        s.error = "'" + argument + "' is a folder, not a picture file.";
+    } else if (!IsPictureName(s.host)) {
+        s.error = NotAPictureName(argument);
     }
-    return status;
+    return s;
+}
+
+// A loading message, with the system's reason when the file could not be opened.
+std::string LoadFailure(const std::string& message, const Source& s) {
+    return message.rfind("Can't open", 0) == 0 ? WithReason(message, OpenReason(s.host)) : message;
+}
+
+std::string FolderOf(const std::string& winPath) {
+    std::string folder = winPath.substr(0, winPath.rfind('\\'));
+    if (folder.size() == 2) folder += '\\';  // a drive root keeps its backslash
+    return folder;
+}
+
+bool ReadNumber(const std::string& text, int low, int high, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || v < low || v > high) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Options shared by the commands that write files.
+struct WriteOptions {
+    int quality = 97;
+    Answer answer = Answer::Ask;
+    bool quiet = false;
+};
+
+bool ReadWriteOptions(const ParsedOptions& o, WriteOptions& w, std::string& error) {
+    if (o.has("quality") && !ReadNumber(o.last("quality"), 0, 100, w.quality))
+        return error = "--quality takes a number from 0 to 100", false;
+    if (o.has("yes") && o.has("no")) return error = "--yes and --no exclude each other", false;
+    w.answer = o.has("yes") ? Answer::Yes : o.has("no") ? Answer::No : Answer::Ask;
+    w.quiet = o.has("quiet");
+    return true;
+}
+
+const OptionSpec kQuality{"quality", 'q', true}, kYes{"yes", 'y', false}, kNo{"no", 'n', false},
+    kQuiet{"quiet", 0, false};
+
+int Info(const std::vector<std::string>& args) {
+    ParsedOptions o;
+    std::string error;
+    if (!ParseOptions(args, {{"brief", 0, false}}, o, error)) return UsageError(error);
+    if (o.operands.empty()) return UsageError("info needs at least one file");
+    const bool brief = o.has("brief");
+    InstallResponder(Answer::No);
+    report::Start(o.operands.size(), true);
+    for (size_t i = 0; i < o.operands.size(); ++i) {
+        const Source s = CheckSource(o.operands[i]);
+        report::BeginFile(i, s.shown);
+        std::string extension;
+        GetFileExtension(s.host, extension);
+        int rc = s.error.empty() ? GetGraphicInfo(extension, s.win) : IL_OK;
+        int64_t length = 0;
+        if (s.error.empty() && rc == IL_OK && !win::FileLength(s.win, length)) rc = IL_CANNOT_OPEN;
+        if (!s.error.empty()) {
+            report::Error(s.error);
+        } else if (rc != IL_OK) {
+            report::Error(LoadFailure(LoadMessage(rc, s.shown), s));
+        } else {
+            const GraphicSize info = GetInfoSize(extension);
+            std::string size;
+            SprintfDollar(size, length);
+            if (brief)
+                std::printf("%s\t%d\t%d\t%lld\t%d\n", s.shown.c_str(), info.width, info.height,
+                            static_cast<long long>(length), info.bits);
+            else
+                std::printf("File: %s\nDimensions: %d x %d\nSize: %s bytes\nBits/Pixel: %d\n", s.shown.c_str(),
+                            info.width, info.height, size.c_str(), info.bits);
+            std::fflush(stdout);
+        }
+        report::EndFile();
+    }
+    return report::Finish() ? 0 : 1;
 }
 
 struct Job {
-    std::string argument;  // as given, for messages
-    std::string folder;    // Windows path of its folder; empty when it has none
-    std::string name;
-    std::string target;    // Windows path; empty when the file is passed over
+    size_t index;
+    Source source;
+    std::string targetFolder;  // Windows path
 };
 
-Job PlanJob(const std::string& argument, const std::string& type) {
-    Job job {argument, {}, {}, {}};
-    std::string path;
-    if (!WindowsPathOf(argument, path)) return job;
-    FolderOf(path, job.folder);
-    StripPath(path, job.name);
-    ConversionTarget(job.folder, job.name, type, job.target);
-    return job;
-}
-
-// One file, as the browser's batch conversion handles it. False when it failed.
-bool Convert(const Job& job, const std::string& type, int quality) {
-    g_currentFile = job.argument;
-    g_fileFailed = false;
-    if (job.folder.empty()) {
-        Report(job.argument, "Can't open '" + job.argument + "'.");
-        return false;
+// One file, as the browser's batch conversion handles it.
+void Convert(const Job& job, const std::string& type, int quality) {
+    report::BeginFile(job.index, job.source.shown);
+    if (!job.source.error.empty()) {
+        // Movies are passed over, as the browser's conversion does.
+        std::string extension;
+        GetFileExtension(job.source.host, extension);
+        if (StrCompare(extension, "AVI") != 0 || std::filesystem::is_directory(job.source.host))
+            report::Error(job.source.error);
+        return report::EndFile();
     }
-    std::string message;
-    ConvertGraphicFile(job.folder, job.name, type, quality, message);
-    if (!message.empty()) Report(job.argument, message);
-    return message.empty() && !g_fileFailed;
+    std::string name, target;
+    StripPath(job.source.win, name);
+    if (ConversionTarget(job.targetFolder, name, type, target)) {
+        win::ToHostPath(target, g_targetHost);
+        report::AddPath(target, g_targetHost);
+        std::string message;
+        ConvertGraphicFileInto(FolderOf(job.source.win), name, job.targetFolder, type, quality, message);
+        if (!message.empty()) report::Error(LoadFailure(message, job.source));
+    }
+    report::EndFile();
 }
 
-bool ConvertAll(const std::vector<Job>& jobs, const std::string& type, int quality) {
-    bool ok = true;
-    for (const Job& job : jobs) ok = Convert(job, type, quality) && ok;
-    return ok;
+void ConvertAll(const std::vector<Job>& jobs, const std::string& type, int quality) {
+    for (const Job& job : jobs) Convert(job, type, quality);
 }
 
 // Files that share a target stay in one process, in their order, so the result is the
-// same as one file at a time.
+// same as one file at a time. Each process sends its files' messages to this one, which
+// prints them in the order of the files given.
 bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, int quality, int processes) {
     std::map<std::string, size_t> groupOfTarget;
     std::vector<std::vector<Job>> groups;
     for (const Job& job : jobs) {
-        auto [it, added] = groupOfTarget.try_emplace(job.target.empty() ? job.argument + "\n" : job.target,
-                                                      groups.size());
+        std::string name, target;
+        StripPath(job.source.win, name);
+        const bool written = job.source.error.empty() && ConversionTarget(job.targetFolder, name, type, target);
+        auto [it, added] = groupOfTarget.try_emplace(written ? target : job.source.shown + "\n", groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(job);
     }
@@ -166,15 +297,29 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, i
         for (Job& job : groups[i]) shares[i % shares.size()].push_back(std::move(job));
 
     std::vector<pid_t> children;
+    std::vector<int> pipes;
     bool ok = true;
     for (const std::vector<Job>& share : shares) {
         if (share.empty()) continue;
+        int fds[2];
         std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) _exit(ConvertAll(share, type, quality) ? 0 : 1);
-        if (pid < 0) ok = ConvertAll(share, type, quality) && ok;
-        else children.push_back(pid);
+        pid_t pid = pipe(fds) == 0 ? fork() : -1;
+        if (pid == 0) {
+            close(fds[0]);
+            for (int other : pipes) close(other);
+            report::SendTo(fds[1]);
+            ConvertAll(share, type, quality);
+            _exit(0);
+        }
+        if (pid < 0) {
+            ConvertAll(share, type, quality);
+            continue;
+        }
+        close(fds[1]);
+        pipes.push_back(fds[0]);
+        children.push_back(pid);
     }
+    report::Collect(pipes);
     for (pid_t pid : children) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -184,74 +329,110 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, i
     return ok;
 }
 
-int Fail(const std::string& text) {
-    std::cerr << "zelkconv: " << text << "\n\n" << kUsage;
-    return 2;
-}
-
-bool ReadNumber(const char* text, int low, int high, int& value) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < low || v > high) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-int ConvertCommand(int argc, char** argv) {
-    std::string type;
-    int quality = 97;
+int ConvertCommand(const std::vector<std::string>& args) {
+    ParsedOptions o;
+    std::string error;
+    if (!ParseOptions(args, {{"to", 't', true}, kQuality, kYes, kNo, {"jobs", 'j', true}, {"out-dir", 0, true}, kQuiet},
+                      o, error))
+        return UsageError(error);
+    WriteOptions w;
+    if (!ReadWriteOptions(o, w, error)) return UsageError(error);
+    std::string type = o.last("to");
+    StringToUpper(type);
+    if (!o.has("to")) return UsageError("convert needs --to");
+    if (!IsPictureName("." + type)) return UsageError("--to takes BMP, JPG, PCX, TGA or TIF");
     int jobs = 0;
-    Answer answer = Answer::Ask;
-    std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--to") {
-            type = value();
-            StringToUpper(type);
-            if (type != "BMP" && type != "JPG" && type != "PCX" && type != "TGA" && type != "TIF")
-                return Fail("--to takes BMP, JPG, PCX, TGA or TIF");
-        } else if (arg == "--quality") {
-            if (!ReadNumber(value(), 0, 100, quality)) return Fail("--quality takes a number from 0 to 100");
-        } else if (arg == "--jobs") {
-            if (!ReadNumber(value(), 1, 1024, jobs)) return Fail("--jobs takes a number from 1 to 1024");
-        } else if (arg == "--yes" || arg == "--no") {
-            answer = arg == "--yes" ? Answer::Yes : Answer::No;
-        } else if (arg == "--") {
-            files.insert(files.end(), argv + i + 1, argv + argc);
-            break;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Fail("unknown option " + arg);
-        } else {
-            files.push_back(arg);
-        }
-    }
-    if (type.empty()) return Fail("convert needs --to");
-    if (files.empty()) return Fail("no files given");
-    if (jobs > 1 && answer == Answer::Ask) return Fail("--jobs needs --yes or --no");
-    if (jobs == 0) jobs = answer == Answer::Ask ? 1 : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    if (o.has("jobs") && !ReadNumber(o.last("jobs"), 1, 1024, jobs))
+        return UsageError("--jobs takes a number from 1 to 1024");
+    if (o.operands.empty()) return UsageError("convert needs at least one file");
+    if (jobs > 1 && w.answer == Answer::Ask) return UsageError("--jobs needs --yes or --no");
+    if (jobs == 0) jobs = w.answer == Answer::Ask ? 1 : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 
-    InstallResponder(answer);
+    std::string outDir;
+    if (o.has("out-dir")) {
+        const Source dir = CheckSource(o.last("out-dir"));
+        if (dir.win.empty() || !std::filesystem::is_directory(dir.host))
+            return UsageError("--out-dir: '" + o.last("out-dir") + "' is not a folder");
+        outDir = dir.win;
+    }
+
+    InstallResponder(w.answer);
     std::vector<Job> planned;
-    for (const std::string& file : files) planned.push_back(PlanJob(file, type));
-    bool ok = jobs == 1 || planned.size() == 1 ? ConvertAll(planned, type, quality)
-                                                : ConvertInProcesses(planned, type, quality, jobs);
-    return ok ? 0 : 1;
+    for (size_t i = 0; i < o.operands.size(); ++i) {
+        Job job{i, CheckSource(o.operands[i]), outDir};
+        if (job.targetFolder.empty() && !job.source.win.empty()) job.targetFolder = FolderOf(job.source.win);
+        planned.push_back(std::move(job));
+    }
+    report::Start(planned.size(), w.quiet);
+    bool ok = true;
+    if (jobs == 1 || planned.size() == 1) ConvertAll(planned, type, w.quality);
+    else ok = ConvertInProcesses(planned, type, w.quality, jobs);
+    return report::Finish() && ok ? 0 : 1;
+}
+
+int ApplyCommand(const std::vector<std::string>& args) {
+    ParsedOptions o;
+    std::string error;
+    if (!ParseOptions(args, {{"effect", 'e', true}, {"out", 'o', true}, kQuality, kYes, kNo, kQuiet}, o, error))
+        return UsageError(error);
+    WriteOptions w;
+    if (!ReadWriteOptions(o, w, error)) return UsageError(error);
+    std::vector<EffectStep> steps;
+    if (o.has("effect"))
+        for (const std::string& text : o.given.at("effect")) {
+            EffectStep step;
+            if (!ParseEffect(text, step, error)) return UsageError(error);
+            steps.push_back(step);
+        }
+    if (!o.has("out")) return UsageError("apply needs --out TARGET");
+    if (o.operands.size() != 1) return UsageError("apply takes one SOURCE file");
+    const Source target = CheckSource(o.last("out"));
+    if (target.win.empty()) return UsageError("--out: cannot write '" + target.shown + "'");
+    if (!IsPictureName(target.host)) return UsageError("--out: " + NotAPictureName(target.shown));
+
+    InstallResponder(w.answer);
+    report::Start(1, w.quiet);
+    const Source source = CheckSource(o.operands[0]);
+    report::BeginFile(0, source.shown);
+    g_targetHost = target.host;
+    report::AddPath(target.win, target.host);
+    if (!source.error.empty()) {
+        report::Error(source.error);
+    } else if (!target.error.empty()) {
+        report::Error(target.error);
+    } else if (CheckForExisting(target.win) == 0) {
+        std::string name, message;
+        StripPath(source.win, name);
+        LoadGraphic(source.win, name, message);
+        if (!message.empty()) {
+            report::Error(LoadFailure(message, source));
+        } else {
+            FreeImageMemory({1, -1});  // the effects work in place; no backup is needed
+            bool ok = true;
+            for (const EffectStep& step : steps)
+                if (!(ok = RunEffect(step, error))) break;
+            if (!ok) report::Error(error);
+            else if (CheckForExisting(target.win) == 0) SaveImage(target.win, w.quality);
+        }
+        FreeImageMemory({0, 1, 2, -1});
+    }
+    report::EndFile();
+    return report::Finish() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string command = argc > 1 ? argv[1] : "";
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
-        return 0;
+    const std::string command = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+    if (command == "--help" || command == "-h" || command == "help") return std::cout << Usage(), 0;
+    if (command == "--version") return std::cout << kVersion, 0;
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") return std::cout << Usage(), 0;
     }
-    if (command == "info") {
-        if (argc < 3) return Fail("no files given");
-        InstallResponder(Answer::No);
-        return Info(std::vector<std::string>(argv + 2, argv + argc));
-    }
-    if (command == "convert") return ConvertCommand(argc, argv);
-    return Fail(command.empty() ? "no command given" : "unknown command " + command);
+    if (command == "info") return Info(args);
+    if (command == "convert") return ConvertCommand(args);
+    if (command == "apply") return ApplyCommand(args);
+    return UsageError(command.empty() ? "no command given" : "unknown command " + command);
 }

@@ -251,6 +251,9 @@ void TDirectoryListBox::Open(QListWidgetItem* item) {
         SetDirectory(item->data(kPathRole).toString().toStdString());
     } catch (const std::exception& e) {
         Application->ShowException(e);
+        // The folder shown is still the one before: the highlight goes back to it.
+        for (int i = 0; i < count(); ++i)
+            if (this->item(i)->data(kPathRole).toString().toStdString() == directory_) setCurrentRow(i);
     }
 }
 
@@ -285,6 +288,7 @@ void TFileListBox::SetDirectory(const std::string& folder) {
     if (SameTextNoCase(target, directory_)) return;
     directory_ = target;
     ReadFileNames();
+    scrollToTop();
 }
 
 void TFileListBox::SetMultiSelect(bool multiSelect) {
@@ -341,9 +345,18 @@ void TFileListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFileListBox::mousePressEvent(QMouseEvent* event) {
-    // The right button opens the popup menu and leaves the selection alone.
-    if (event->button() != Qt::LeftButton) return;
     int before = currentRow();
+    if (event->button() == Qt::RightButton) {
+        // The popup menu that follows works on the selection: a file not selected becomes
+        // the selection alone, a selected one keeps the selection as it is.
+        QListWidgetItem* under = itemAt(event->position().toPoint());
+        if (under && !under->isSelected()) {
+            setCurrentItem(under, QItemSelectionModel::ClearAndSelect);
+            if (currentRow() != before) Fire(OnChange, this);
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     QListWidget::mousePressEvent(event);
     if (itemAt(event->position().toPoint())) ClickFrom(before);
 }

@@ -30,7 +30,8 @@ class TFileListBox;
 // The folder list: the folders of the path from the drive root down to the current folder,
 // then the current folder's sub-folders. A double click or Enter opens a folder. Its folder
 // is the process's current folder; a change updates the linked file list first, then
-// raises OnChange. A folder that cannot be read raises Exception and changes nothing.
+// raises OnChange. A folder that cannot be read raises Exception and changes nothing;
+// opened by the user, the exception is shown and the highlight returns to the folder shown.
 class TDirectoryListBox : public TControlOf<QListWidget> {
 public:
     explicit TDirectoryListBox(QWidget* parent);
@@ -56,8 +57,9 @@ private:
 };
 
 // The file list: the names of the files in its folder that match its mask, sorted without
-// regard to case. Every reading raises OnChange; so does a click or key that moves the
-// current item, after OnClick.
+// regard to case, shown from the top after each change of folder. Every reading raises
+// OnChange; so does a click or key that moves the current item, after OnClick. A right
+// click on a file that is not selected selects it alone (OnChange, no OnClick).
 class TFileListBox : public TControlOf<QListWidget> {
 public:
     explicit TFileListBox(QWidget* parent);

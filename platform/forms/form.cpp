@@ -8,10 +8,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
+#include "platform/forms/accessibility.h"
 #include "platform/forms/menus.h"
 
 TForm::TForm() : client_(new QWidget(this)), canvas_(this) {
+    InstallFormAccessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(QFont("MS Sans Serif", 8));
     setWindowIcon(QApplication::windowIcon());
@@ -105,6 +108,11 @@ void TForm::SetMenu(TMainMenu* menu) {
     menuBar_->setFixedHeight(menuBar_->sizeHint().height());
     menuBar_->show();
     SetClientHeight(clientHeight);
+    // F10 opens the menu bar's first menu, as on Windows; arrows and Escape go on from there.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        if (menuBar_ && !menuBar_->actions().isEmpty()) menuBar_->setActiveAction(menuBar_->actions().first());
+    });
 }
 
 void TForm::PlaceForFirstShow() {

@@ -3,8 +3,51 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
+#include <cctype>
 
-TMenuItem::TMenuItem(const std::string& caption) : action_(new QAction(QString::fromStdString(caption), this)) {
+namespace {
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool StartsWord(const std::string& text, size_t i) { return i == 0 || text[i - 1] == ' '; }
+
+// Where the mnemonic is underlined: its first place at the start of a word, else its
+// first place; npos when the caption does not hold it.
+size_t MnemonicPlace(const std::string& caption, char letter) {
+    size_t first = std::string::npos;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (Lower(caption[i]) != Lower(letter)) continue;
+        if (StartsWord(caption, i)) return i;
+        if (first == std::string::npos) first = i;
+    }
+    return first;
+}
+
+// The first letter or digit of the caption, those that start a word first, that no item
+// in `taken` uses; 0 when every one is taken.
+char FreeMnemonic(const std::string& caption, const std::vector<std::unique_ptr<TMenuItem>>& taken) {
+    auto used = [&](char c) {
+        return std::any_of(taken.begin(), taken.end(), [&](const auto& item) { return Lower(item->Mnemonic()) == Lower(c); });
+    };
+    for (bool wordStarts : {true, false})
+        for (size_t i = 0; i < caption.size(); ++i)
+            if (IsLetterOrDigit(caption[i]) && StartsWord(caption, i) == wordStarts && !used(caption[i]))
+                return caption[i];
+    return 0;
+}
+
+// Adds the item to a menu's list of items, with a mnemonic of its own among them.
+TMenuItem* Enlist(std::vector<std::unique_ptr<TMenuItem>>& items, TMenuItem* item) {
+    item->SetMnemonic(FreeMnemonic(item->Caption(), items));
+    items.emplace_back(item);
+    return item;
+}
+
+}  // namespace
+
+TMenuItem::TMenuItem(const std::string& caption) : action_(new QAction(this)), caption_(caption) {
+    ShowCaption();
     // Qt checks a checkable action on its own before it reports the click; the item keeps
     // the state its owner set.
     connect(action_, &QAction::triggered, this, [this] {
@@ -15,8 +58,28 @@ TMenuItem::TMenuItem(const std::string& caption) : action_(new QAction(QString::
 
 TMenuItem::~TMenuItem() = default;
 
-std::string TMenuItem::Caption() const { return action_->text().toStdString(); }
-void TMenuItem::SetCaption(const std::string& caption) { action_->setText(QString::fromStdString(caption)); }
+std::string TMenuItem::Caption() const { return caption_; }
+
+void TMenuItem::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    ShowCaption();
+}
+
+void TMenuItem::SetMnemonic(char letter) {
+    mnemonic_ = letter;
+    ShowCaption();
+}
+
+void TMenuItem::ShowCaption() {
+    // Qt underlines the character after '&' and takes it as the mnemonic; "&&" is an '&'.
+    size_t place = mnemonic_ ? MnemonicPlace(caption_, mnemonic_) : std::string::npos;
+    std::string text;
+    for (size_t i = 0; i < caption_.size(); ++i) {
+        if (i == place || caption_[i] == '&') text += '&';
+        text += caption_[i];
+    }
+    action_->setText(QString::fromStdString(text));
+}
 
 void TMenuItem::SetChecked(bool checked) {
     checked_ = checked;
@@ -32,8 +95,7 @@ TMenuItem* TMenuItem::Add(TMenuItem* item) {
         submenu_ = std::make_unique<QMenu>();
         action_->setMenu(submenu_.get());
     }
-    items_.emplace_back(item);
-    submenu_->addAction(item->Action());
+    submenu_->addAction(Enlist(items_, item)->Action());
     return item;
 }
 
@@ -48,8 +110,7 @@ TMainMenu::~TMainMenu() {
 }
 
 TMenuItem* TMainMenu::Add(TMenuItem* item) {
-    items_.emplace_back(item);
-    bar_->addAction(item->Action());
+    bar_->addAction(Enlist(items_, item)->Action());
     return item;
 }
 
@@ -57,8 +118,7 @@ TPopupMenu::TPopupMenu() : menu_(std::make_unique<QMenu>()) {}
 TPopupMenu::~TPopupMenu() = default;
 
 TMenuItem* TPopupMenu::Add(TMenuItem* item) {
-    items_.emplace_back(item);
-    menu_->addAction(item->Action());
+    menu_->addAction(Enlist(items_, item)->Action());
     return item;
 }
 

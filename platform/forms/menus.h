@@ -37,10 +37,19 @@ public:
     void Click();
     QAction* Action() const { return action_; }
 
+    // The letter that chooses the item from the keyboard (Alt and the letter in a menu bar,
+    // the letter alone in an open menu), underlined in its caption; 0 for none. The menu
+    // that takes the item gives it one that its other items do not use.
+    char Mnemonic() const { return mnemonic_; }
+    void SetMnemonic(char letter);
+
     std::function<void(TObject* sender)> OnClick;
 
 private:
+    void ShowCaption();
     QAction* action_;
+    std::string caption_;
+    char mnemonic_ = 0;
     std::unique_ptr<QMenu> submenu_;
     std::vector<std::unique_ptr<TMenuItem>> items_;
     bool checked_ = false;

@@ -1,6 +1,7 @@
 #include "stdctrls.h"
 
 #include <QPainter>
+#include <QFont>
 #include <QPalette>
 
 TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
@@ -79,4 +80,14 @@ void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 TProgressBar::TProgressBar(QWidget* parent) : TControlOf<QProgressBar>(parent) {
     setTextVisible(false);
     setRange(0, 100);
+}
+
+void TLabel::SetFont(int heightPixels, bool bold, TColor colour) {
+    QFont f = font();
+    f.setPixelSize(heightPixels);
+    f.setBold(bold);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(colour));
+    setPalette(p);
 }

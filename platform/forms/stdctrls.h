@@ -22,6 +22,10 @@ public:
     std::function<void(TObject* sender)> OnClick;
 };
 
+using TColor = QRgb;
+constexpr TColor clBlack = 0xFF000000;
+constexpr TColor clYellow = 0xFFFFFF00;
+
 // A label; the component it names (FocusControl) is announced by screen readers with the
 // label's caption.
 class TLabel : public TControlOf<QLabel> {
@@ -30,6 +34,8 @@ public:
     std::string Caption() const { return text().toStdString(); }
     void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
     void SetFocusControl(QWidget* control) { setBuddy(control); }
+    // The font's height in pixels, its weight and its colour.
+    void SetFont(int heightPixels, bool bold, TColor colour);
 };
 
 // A one-line edit; MaxLength 0 means no limit.

@@ -1,4 +1,5 @@
 // Windows and OS/2 bitmaps: 1, 4, 8, 16, 24 and 32 bits, RLE4 and RLE8, bit-field masks.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -12,6 +13,8 @@ constexpr uint32_t BI_ALPHABITFIELDS = 6;
 constexpr size_t FileHeaderSize = 14;
 constexpr uint32_t Os2HeaderSize = 12;
 constexpr uint32_t LargestHeaderSize = 124;  // BITMAPV5HEADER
+// How much shorter than its size field a file may be: the padding some writers count.
+constexpr uint64_t kLostPadding = 16;
 
 struct BmpLayout {
     uint32_t headerSize = 0;
@@ -79,13 +82,17 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
     }
 }
 
-// Reads and checks everything the decoder relies on: sizes against the data and limits.
-int ParseLayout(const uint8_t* data, size_t size, BmpLayout& b) {
+int CheckRle(const uint8_t* data, size_t size, uint64_t length, const BmpLayout& b);
+
+// Reads and checks everything the decoder relies on: sizes against the file's length and
+// the limits, and the run-length codes when there are any. The headers come from the
+// first `size` bytes of the file.
+int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b) {
     ByteReader r(data, size);
     if (r.u8() != 'B' || r.u8() != 'M') return IL_BAD_BMP;
-    // A file shorter than its header says is cut short (a size of 0 is left unset).
-    uint32_t fileSize = r.u32le();
-    if (fileSize > size) return IL_BAD_BMP;
+    // Writers get the file-size field wrong, and the pixels are placed by the pixel
+    // offset and the dimensions: it only tells that run-length codes were cut short.
+    const uint32_t fileSize = r.u32le();
     r.skip(4);  // reserved
     uint32_t offBits = r.u32le();
     b.headerSize = r.u32le();
@@ -123,16 +130,18 @@ int ParseLayout(const uint8_t* data, size_t size, BmpLayout& b) {
         if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return IL_BAD_BMP;
     }
     b.pixelOffset = offBits ? offBits : r.pos();
-    if (b.pixelOffset >= size) return IL_BAD_BMP;
+    if (b.pixelOffset >= length) return IL_BAD_BMP;
 
     b.bits = DeliveredBits(b.fileBits);
     if (int rc = CheckDecodedSize(b.width, b.height, b.bits, IL_BAD_BMP); rc != IL_OK) return rc;
     if (!RowBytes(static_cast<uint64_t>(b.width), b.fileBits, 4, b.fileRowBytes)) return IL_NO_MEMORY;
-    if (!IsRle(b)) {
-        size_t needed;
-        if (!CheckedMul(b.fileRowBytes, static_cast<size_t>(b.height), needed) || needed > size - b.pixelOffset)
-            return IL_BAD_BMP;
-    }
+    if (IsRle(b)) return fileSize > length + kLostPadding ? IL_BAD_BMP : CheckRle(data, size, length, b);
+    // Every row inside the file; the last one may lack its padding.
+    size_t needed;
+    const size_t lastRowBytes = (static_cast<size_t>(b.width) * b.fileBits + 7) / 8;
+    if (!CheckedMulAdd(b.fileRowBytes, static_cast<size_t>(b.height) - 1, lastRowBytes, needed) ||
+        needed > length - b.pixelOffset)
+        return IL_BAD_BMP;
     return IL_OK;
 }
 
@@ -220,65 +229,101 @@ void DecodeBitfields(const uint8_t* pixels, const BmpLayout& b, imgdes* img) {
     }
 }
 
-// RLE8 and RLE4: runs, literal runs, end of line, end of bitmap and delta codes. Pixels
-// that no code reaches keep index 0; pixels past the right edge are dropped.
-int DecodeRle(const uint8_t* p, size_t n, const BmpLayout& b, imgdes* img) {
+// Walks RLE8 or RLE4 codes: runs, literal runs, end of line, end of bitmap and delta
+// codes, handing each run and literal run to the sink with the row and column it starts
+// at. IL_BAD_BMP when the data ends before the end of the bitmap or the last row.
+template <class Sink>
+int WalkRle(const uint8_t* p, size_t n, const BmpLayout& b, Sink& sink) {
     const bool four = b.compression == BI_RLE4;
-    const uint64_t width = static_cast<uint64_t>(b.width), height = static_cast<uint64_t>(b.height);
-    std::memset(img->ibuff, 0, static_cast<size_t>(img->buffwidth) * height);
+    const uint64_t height = static_cast<uint64_t>(b.height);
     uint64_t x = 0, y = 0;
-    uint8_t* row = DestRow(b, img, 0);
-    auto put = [&](uint8_t index) {
-        if (x < width) {
-            if (!four)
-                row[x] = index;
-            else if (x & 1)
-                row[x / 2] |= index & 0x0F;
-            else
-                row[x / 2] |= static_cast<uint8_t>(index << 4);
-        }
-        ++x;
-    };
     size_t i = 0;
     while (y < height) {
         if (n - i < 2) return IL_BAD_BMP;
-        uint8_t count = p[i], code = p[i + 1];
+        const uint8_t count = p[i], code = p[i + 1];
         i += 2;
         if (count) {
-            uint8_t first = four ? code >> 4 : code, second = code & 0x0F;
-            for (unsigned k = 0; k < count; ++k) put(four && (k & 1) ? second : first);
-            continue;
+            sink.Run(y, x, count, code);
+            x += count;
+        } else if (code == 0) {
+            x = 0;
+            ++y;
+        } else if (code == 1) {
+            return IL_OK;
+        } else if (code == 2) {
+            if (n - i < 2) return IL_BAD_BMP;
+            x += p[i];
+            y += p[i + 1];
+            i += 2;
+        } else {
+            const size_t bytes = four ? (code + 1u) / 2 : code;
+            if (n - i < bytes) return IL_BAD_BMP;
+            sink.Literal(y, x, code, p + i);
+            x += code;
+            i = std::min(n, i + bytes + (bytes & 1));
         }
-        if (code == 0 || code == 2) {
-            if (code == 0) {
-                x = 0;
-                ++y;
-            } else {
-                if (n - i < 2) return IL_BAD_BMP;
-                x += p[i];
-                y += p[i + 1];
-                i += 2;
-            }
-            if (y < height) row = DestRow(b, img, static_cast<uint32_t>(y));
-            continue;
-        }
-        if (code == 1) return IL_OK;
-        size_t bytes = four ? (code + 1u) / 2 : code;
-        if (n - i < bytes) return IL_BAD_BMP;
-        for (unsigned k = 0; k < code; ++k)
-            put(four ? (k & 1 ? p[i + k / 2] & 0x0F : p[i + k / 2] >> 4) : p[i + k]);
-        i += bytes + (bytes & 1);
-        if (i > n) i = n;
     }
     return IL_OK;
 }
 
+struct RleCheck {
+    void Run(uint64_t, uint64_t, unsigned, uint8_t) {}
+    void Literal(uint64_t, uint64_t, unsigned, const uint8_t*) {}
+};
+
+// The codes are checked before anything is allocated or cleared for the picture, which
+// a few bytes can claim to be of any size. They need the whole file.
+int CheckRle(const uint8_t* data, size_t size, uint64_t length, const BmpLayout& b) {
+    if (size < length) return kNeedWholeFile;
+    RleCheck check;
+    return WalkRle(data + b.pixelOffset, size - b.pixelOffset, b, check);
+}
+
+// Writes runs into the picture. Pixels that no code reaches keep index 0; pixels past
+// the right edge are dropped.
+class RleWriter {
+public:
+    RleWriter(const BmpLayout& b, const imgdes* img) : b_(b), img_(img), four_(b.compression == BI_RLE4) {}
+    void Run(uint64_t y, uint64_t x, unsigned count, uint8_t code) {
+        uint8_t* row = DestRow(b_, img_, static_cast<uint32_t>(y));
+        const uint64_t end = std::min<uint64_t>(x + count, static_cast<uint64_t>(b_.width));
+        for (uint64_t k = x; k < end; ++k) Put(row, k, !four_ ? code : (k - x) & 1 ? code & 0x0F : code >> 4);
+    }
+    void Literal(uint64_t y, uint64_t x, unsigned count, const uint8_t* p) {
+        uint8_t* row = DestRow(b_, img_, static_cast<uint32_t>(y));
+        const uint64_t end = std::min<uint64_t>(x + count, static_cast<uint64_t>(b_.width));
+        for (uint64_t k = x; k < end; ++k) {
+            const size_t at = static_cast<size_t>(k - x);
+            Put(row, k, !four_ ? p[at] : at & 1 ? p[at / 2] & 0x0F : p[at / 2] >> 4);
+        }
+    }
+
+private:
+    void Put(uint8_t* row, uint64_t x, unsigned index) {
+        if (!four_)
+            row[x] = static_cast<uint8_t>(index);
+        else if (x & 1)
+            row[x / 2] |= static_cast<uint8_t>(index & 0x0F);
+        else
+            row[x / 2] |= static_cast<uint8_t>(index << 4);
+    }
+    const BmpLayout& b_;
+    const imgdes* img_;
+    bool four_;
+};
+
+int DecodeRle(const uint8_t* p, size_t n, const BmpLayout& b, imgdes* img) {
+    std::memset(img->ibuff, 0, static_cast<size_t>(img->buffwidth) * static_cast<size_t>(b.height));
+    RleWriter writer(b, img);
+    return WalkRle(p, n, b, writer);
+}
+
 }  // namespace
 
-int BmpReadInfo(const uint8_t* data, size_t size, BmpInfo* info) {
+int BmpReadInfo(const uint8_t* data, size_t size, uint64_t length, BmpInfo* info) {
     if (!info) return IL_BAD_DATA;
     BmpLayout b;
-    if (int rc = ParseLayout(data, size, b); rc != IL_OK) return rc;
+    if (int rc = ParseLayout(data, size, length, b); rc != IL_OK) return rc;
     *info = {};
     info->biSize = b.headerSize;
     info->biWidth = b.width;
@@ -296,7 +341,7 @@ int BmpReadInfo(const uint8_t* data, size_t size, BmpInfo* info) {
 
 int BmpDecode(const uint8_t* data, size_t size, imgdes* img) {
     BmpLayout b;
-    if (int rc = ParseLayout(data, size, b); rc != IL_OK) return rc;
+    if (int rc = ParseLayout(data, size, size, b); rc != IL_OK) return rc;
     if (CheckTarget(img, b.width, b.height, b.bits) != IL_OK) return IL_BAD_DATA;
     if (b.bits <= 8) LoadPalette(data, b, img);
     const uint8_t* pixels = data + b.pixelOffset;
@@ -310,7 +355,9 @@ int BmpDecode(const uint8_t* data, size_t size, imgdes* img) {
 
 }  // namespace imagelib
 
-int bmpinfo(const char* path, BmpInfo* info) { return imagelib::WithFile(path, imagelib::BmpReadInfo, info); }
+int bmpinfo(const char* path, BmpInfo* info) {
+    return imagelib::WithFileHead(path, imagelib::BmpReadInfo, info, IL_BAD_BMP);
+}
 
 int loadbmp(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::BmpDecode, img); }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 
 #include "internal.h"
@@ -60,6 +61,25 @@ int WithFile(const char* path, int (*codec)(const uint8_t*, size_t, Target*), Ta
     FileData file;
     if (int rc = ReadWholeFile(path, file); rc != IL_OK) return rc;
     return codec(file.bytes.get(), file.size, target);
+}
+
+// What an information function reads first; more only when its format needs it.
+constexpr size_t kInfoHeadBytes = size_t{64} << 10;
+// An information reader's answer when the head it was given ends before what it needs.
+constexpr int kNeedWholeFile = INT32_MIN;
+
+// Reads a file's information from its head: `readInfo` gets the first bytes and the file's
+// length, and may ask for the whole file.
+template <class Info>
+int WithFileHead(const char* path, int (*readInfo)(const uint8_t*, size_t, uint64_t, Info*), Info* info,
+                 int badCode) {
+    FileData file;
+    if (int rc = ReadFileHead(path, kInfoHeadBytes, file); rc != IL_OK) return rc;
+    int rc = readInfo(file.bytes.get(), file.size, file.length, info);
+    if (rc != kNeedWholeFile) return rc;
+    if ((rc = ReadWholeFile(path, file)) != IL_OK) return rc;
+    rc = readInfo(file.bytes.get(), file.size, file.length, info);
+    return rc == kNeedWholeFile ? badCode : rc;
 }
 
 }  // namespace imagelib

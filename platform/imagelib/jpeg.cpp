@@ -9,6 +9,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 // clang-format off: jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <jerror.h>
@@ -22,9 +23,13 @@
 namespace imagelib {
 namespace {
 
-// A real progressive file has about ten scans; thousands of empty ones are an attack that
-// makes each pass walk the whole coefficient buffer again.
+// A real progressive file has about ten scans, each over one component or all of them:
+// about five passes over the picture's blocks. A few hundred bytes can hold a scan over
+// millions of blocks (one end-of-band run codes 32767 of them), so the total work is
+// bounded before decoding starts, as well as the number of scans.
 constexpr int kMaxScans = 500;
+constexpr uint64_t kMaxPasses = 16;
+constexpr uint64_t kBlocksAlwaysAllowed = uint64_t{1} << 22;
 
 struct JpegErrors {
     jpeg_error_mgr mgr;  // first member: libjpeg's pointer to it is a pointer to us
@@ -33,19 +38,33 @@ struct JpegErrors {
 
 [[noreturn]] void JumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
 
-// Warnings that mean the entropy-coded data is damaged or cut short end the codec like
-// an error, so a truncated file never decodes silently into grey padding. Harmless ones
-// (extra bytes before a marker, an unusual JFIF version) pass.
+// True once the first row of blocks has been decoded: a later scan has started, or the
+// first scan is past its first row.
+bool FirstRowDecoded(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return false;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    return d->input_scan_number > 1 || (d->input_scan_number == 1 && d->input_iMCU_row > 0);
+}
+
+// Files as the world writes them: damaged or cut-short entropy-coded data decodes as far
+// as it goes, the rest grey (libjpeg pads it with zero coefficients), once the first row
+// of blocks is there; before that, such a file is refused. A bogus progression (a scan
+// that refines what no scan coded) and a sequential file with progressive scan
+// parameters are refused always. Harmless warnings (extra bytes before a marker, an
+// unusual JFIF version) pass.
 void OnMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace output
     switch (cinfo->err->msg_code) {
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_NOT_SEQUENTIAL:
+            JumpBack(cinfo);
         case JWRN_JPEG_EOF:
         case JWRN_HIT_MARKER:
         case JWRN_HUFF_BAD_CODE:
         case JWRN_ARITH_BAD_CODE:
         case JWRN_MUST_RESYNC:
-        case JWRN_NOT_SEQUENTIAL:
-            JumpBack(cinfo);
+            if (!FirstRowDecoded(cinfo)) JumpBack(cinfo);
+            break;
         default:
             break;
     }
@@ -60,9 +79,47 @@ void InstallErrors(JpegErrors& errors) {
     errors.mgr.output_message = OnOutput;
 }
 
-void LimitScans(j_common_ptr cinfo) {
-    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > kMaxScans) JumpBack(cinfo);
+uint64_t BlocksOfComponent(const jpeg_decompress_struct& cinfo, int componentId) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        if (comp.component_id == componentId) return uint64_t{comp.width_in_blocks} * comp.height_in_blocks;
+    }
+    return 0;
+}
+
+// Whether the scans in the file, counted from its markers up to the end marker
+// (entropy-coded data is skipped), stay within the work a real file needs.
+bool ScanWorkIsBounded(const uint8_t* data, size_t size, const jpeg_decompress_struct& cinfo) {
+    uint64_t pictureBlocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        pictureBlocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    const uint64_t allowed = std::max(kMaxPasses * pictureBlocks, kBlocksAlwaysAllowed);
+    uint64_t work = 0;
+    int scans = 0;
+    size_t i = 2;  // after the start marker
+    while (i + 1 < size) {
+        const void* next = std::memchr(data + i, 0xFF, size - i);
+        if (!next) break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(next) - data);
+        if (i + 1 >= size) break;
+        const uint8_t marker = data[i + 1];
+        if (marker == 0xD9) break;  // end of image
+        // A stuffed zero, a fill byte, a restart marker or another marker without a length.
+        if (marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x01) {
+            i += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (i + 4 > size) break;
+        const size_t length = size_t{data[i + 2]} << 8 | data[i + 3];
+        if (marker == 0xDA && i + 5 <= size) {
+            const unsigned components = data[i + 4];
+            for (unsigned k = 0; k < components && i + 5 + 2 * k < size; ++k)
+                work += BlocksOfComponent(cinfo, data[i + 5 + 2 * k]);
+            if (++scans > kMaxScans || work > allowed) return false;
+        }
+        i += 2 + length;
+    }
+    return true;
 }
 
 bool IsCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
@@ -133,20 +190,19 @@ void ReadScanlines(j_decompress_ptr cinfo, imgdes* img) {
     }
 }
 
-// Reads the header into info and, when img is given, decodes the picture into it.
-int RunDecoder(const uint8_t* data, size_t size, JpgInfo* info, imgdes* img) {
+// Reads the header into info and, when img is given, decodes the picture into it. For
+// the information alone, data may be the first bytes of a file of `length` bytes.
+int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info, imgdes* img) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
-    jpeg_progress_mgr progress;
     InstallErrors(errors);
     cinfo.err = &errors.mgr;
     if (setjmp(errors.jump)) {
+        const bool headCut = errors.mgr.msg_code == JWRN_JPEG_EOF && size < length;
         jpeg_destroy_decompress(&cinfo);
-        return IL_BAD_JPG;
+        return headCut ? kNeedWholeFile : IL_BAD_JPG;
     }
     jpeg_create_decompress(&cinfo);
-    progress.progress_monitor = LimitScans;
-    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     FillInfo(cinfo, info);
@@ -155,6 +211,8 @@ int RunDecoder(const uint8_t* data, size_t size, JpgInfo* info, imgdes* img) {
     if (rc == IL_OK && img) {
         rc = CheckDecodedSize(info->width, info->height, info->bitsPerPixel, IL_BAD_JPG);
         if (rc == IL_OK) rc = CheckTarget(img, info->width, info->height, info->bitsPerPixel);
+        if (rc == IL_OK && jpeg_has_multiple_scans(&cinfo) && !ScanWorkIsBounded(data, size, cinfo))
+            rc = IL_BAD_JPG;
     }
     if (rc != IL_OK || !img) {
         jpeg_destroy_decompress(&cinfo);
@@ -240,20 +298,22 @@ int RunEncoder(const imgdes* img, int quality, std::FILE* file) {
 
 }  // namespace
 
-int JpgReadInfo(const uint8_t* data, size_t size, JpgInfo* info) {
+int JpgReadInfo(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info) {
     if (!info) return IL_BAD_DATA;
-    return RunDecoder(data, size, info, nullptr);
+    return RunDecoder(data, size, length, info, nullptr);
 }
 
 int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     JpgInfo info;
-    return RunDecoder(data, size, &info, img);
+    return RunDecoder(data, size, size, &info, img);
 }
 
 }  // namespace imagelib
 
-int jpeginfo(const char* path, JpgInfo* info) { return imagelib::WithFile(path, imagelib::JpgReadInfo, info); }
+int jpeginfo(const char* path, JpgInfo* info) {
+    return imagelib::WithFileHead(path, imagelib::JpgReadInfo, info, IL_BAD_JPG);
+}
 
 int loadjpg(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::JpgDecode, img); }
 

@@ -42,7 +42,8 @@ bool ClassifyDepth(PcxLayout& p) {
     return true;
 }
 
-int ParseLayout(const uint8_t* data, size_t size, PcxLayout& p) {
+// The header comes from the first `size` bytes; the data is checked against the file's length.
+int ParseLayout(const uint8_t* data, size_t size, uint64_t length, PcxLayout& p) {
     ByteReader r(data, size);
     if (size < HeaderSize || r.u8() != 0x0A) return IL_BAD_PCX;
     p.version = r.u8();
@@ -61,7 +62,7 @@ int ParseLayout(const uint8_t* data, size_t size, PcxLayout& p) {
     if (int rc = CheckDecodedSize(p.width, p.height, p.bits, IL_BAD_PCX); rc != IL_OK) return rc;
     p.lineBytes = size_t{p.bytesPerLine} * p.planes;
     // The data must be able to hold the picture: raw, or at best 63 bytes per two.
-    size_t stream = p.lineBytes * p.height, left = size - HeaderSize;
+    const uint64_t stream = uint64_t{p.lineBytes} * p.height, left = length - HeaderSize;
     if (p.rle ? stream / LargestRun > left / 2 + 1 : stream > left) return IL_BAD_PCX;
     return IL_OK;
 }
@@ -223,10 +224,10 @@ void SplitRow(const uint8_t* row, uint32_t width, int bits, uint32_t bpl, bool i
 
 }  // namespace
 
-int PcxReadInfo(const uint8_t* data, size_t size, PcxInfo* info) {
+int PcxReadInfo(const uint8_t* data, size_t size, uint64_t length, PcxInfo* info) {
     if (!info) return IL_BAD_DATA;
     PcxLayout p;
-    if (int rc = ParseLayout(data, size, p); rc != IL_OK) return rc;
+    if (int rc = ParseLayout(data, size, length, p); rc != IL_OK) return rc;
     *info = {p.version,
              static_cast<int32_t>(p.width),
              static_cast<int32_t>(p.height),
@@ -240,7 +241,7 @@ int PcxReadInfo(const uint8_t* data, size_t size, PcxInfo* info) {
 
 int PcxDecode(const uint8_t* data, size_t size, imgdes* img) {
     PcxLayout p;
-    if (int rc = ParseLayout(data, size, p); rc != IL_OK) return rc;
+    if (int rc = ParseLayout(data, size, size, p); rc != IL_OK) return rc;
     if (CheckTarget(img, static_cast<int>(p.width), static_cast<int>(p.height), p.bits) != IL_OK) return IL_BAD_DATA;
     std::vector<uint8_t> line(p.lineBytes);
     LineReader reader(data, size, p.rle);
@@ -256,7 +257,9 @@ int PcxDecode(const uint8_t* data, size_t size, imgdes* img) {
 
 }  // namespace imagelib
 
-int pcxinfo(const char* path, PcxInfo* info) { return imagelib::WithFile(path, imagelib::PcxReadInfo, info); }
+int pcxinfo(const char* path, PcxInfo* info) {
+    return imagelib::WithFileHead(path, imagelib::PcxReadInfo, info, IL_BAD_PCX);
+}
 
 int loadpcx(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::PcxDecode, img); }
 

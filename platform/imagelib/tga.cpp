@@ -33,7 +33,8 @@ unsigned BytesOf(unsigned bits) { return (bits + 7) / 8; }
 
 bool ValidColourDepth(unsigned bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
-int ParseLayout(const uint8_t* data, size_t size, TgaLayout& t) {
+// The header comes from the first `size` bytes; the data is checked against the file's length.
+int ParseLayout(const uint8_t* data, size_t size, uint64_t length, TgaLayout& t) {
     ByteReader r(data, size);
     t.idLength = r.u8();
     t.colorMapType = r.u8();
@@ -78,10 +79,10 @@ int ParseLayout(const uint8_t* data, size_t size, TgaLayout& t) {
     t.mapOffset = HeaderSize + t.idLength;
     size_t mapBytes = t.colorMapType ? size_t{t.mapLength} * BytesOf(t.mapEntrySize) : 0;
     t.pixelOffset = t.mapOffset + mapBytes;
-    if (t.pixelOffset > size) return IL_BAD_TGA;
+    if (t.pixelOffset > length) return IL_BAD_TGA;
     if (int rc = CheckDecodedSize(t.width, t.height, t.bits, IL_BAD_TGA); rc != IL_OK) return rc;
     // Raw data must hold every pixel; a run packet of 1 + n bytes holds at most 128.
-    size_t pixels = size_t{t.width} * t.height, left = size - t.pixelOffset;
+    const uint64_t pixels = uint64_t{t.width} * t.height, left = length - t.pixelOffset;
     if (t.rle ? pixels / MaxPacket > left / (1 + t.pixelBytes) + 1 : pixels * t.pixelBytes > left) return IL_BAD_TGA;
     return IL_OK;
 }
@@ -202,10 +203,10 @@ private:
 
 }  // namespace
 
-int TgaReadInfo(const uint8_t* data, size_t size, TgaInfo* info) {
+int TgaReadInfo(const uint8_t* data, size_t size, uint64_t length, TgaInfo* info) {
     if (!info) return IL_BAD_DATA;
     TgaLayout t;
-    if (int rc = ParseLayout(data, size, t); rc != IL_OK) return rc;
+    if (int rc = ParseLayout(data, size, length, t); rc != IL_OK) return rc;
     *info = {t.imageType,
              static_cast<int32_t>(t.width),
              static_cast<int32_t>(t.height),
@@ -224,7 +225,7 @@ int TgaReadInfo(const uint8_t* data, size_t size, TgaInfo* info) {
 
 int TgaDecode(const uint8_t* data, size_t size, imgdes* img) {
     TgaLayout t;
-    if (int rc = ParseLayout(data, size, t); rc != IL_OK) return rc;
+    if (int rc = ParseLayout(data, size, size, t); rc != IL_OK) return rc;
     if (CheckTarget(img, static_cast<int>(t.width), static_cast<int>(t.height), t.bits) != IL_OK) return IL_BAD_DATA;
     if (t.bits == 8) LoadPalette(data, t, img);
     const size_t fileRowBytes = size_t{t.width} * t.pixelBytes;
@@ -246,7 +247,9 @@ int TgaDecode(const uint8_t* data, size_t size, imgdes* img) {
 
 }  // namespace imagelib
 
-int tgainfo(const char* path, TgaInfo* info) { return imagelib::WithFile(path, imagelib::TgaReadInfo, info); }
+int tgainfo(const char* path, TgaInfo* info) {
+    return imagelib::WithFileHead(path, imagelib::TgaReadInfo, info, IL_BAD_TGA);
+}
 
 int loadtga(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::TgaDecode, img); }
 

@@ -54,57 +54,67 @@ TIFFOpenOptions* MakeOptions(bool* errorFlag) {
     return opts;
 }
 
-// ---- Reading from memory --------------------------------------------------------------
+// ---- Reading the file -------------------------------------------------------------------
 
-struct MemoryFile {
+// A file as libtiff reads it: bytes held in memory (all of it, or its first part), and
+// for a file held in part, the file itself for what lies beyond.
+struct Source {
     const uint8_t* data;
-    uint64_t size;
-    uint64_t pos;
+    uint64_t held;    // bytes at data
+    uint64_t length;  // of the whole file
+    InputFile* rest;  // null when the whole file is held
+    uint64_t pos = 0;
 };
 
-tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t n) {
-    auto* f = static_cast<MemoryFile*>(handle);
-    if (n <= 0 || f->pos >= f->size) return 0;
-    uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), f->size - f->pos);
-    std::memcpy(buffer, f->data + f->pos, take);
-    f->pos += take;
-    return static_cast<tmsize_t>(take);
+tmsize_t SourceRead(thandle_t handle, void* buffer, tmsize_t n) {
+    auto* f = static_cast<Source*>(handle);
+    if (n <= 0 || f->pos >= f->length) return 0;
+    const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n), f->length - f->pos);
+    uint64_t got = take;
+    if (f->pos + take <= f->held)
+        std::memcpy(buffer, f->data + f->pos, take);
+    else
+        got = f->rest ? f->rest->ReadAt(f->pos, buffer, take) : 0;
+    f->pos += got;
+    return static_cast<tmsize_t>(got);
 }
-tmsize_t MemoryWrite(thandle_t, void*, tmsize_t) { return 0; }
-toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
-    auto* f = static_cast<MemoryFile*>(handle);
-    uint64_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->size : 0;
+tmsize_t SourceWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t SourceSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* f = static_cast<Source*>(handle);
+    uint64_t base = whence == SEEK_CUR ? f->pos : whence == SEEK_END ? f->length : 0;
     uint64_t pos;
     if (__builtin_add_overflow(base, offset, &pos) || pos > static_cast<uint64_t>(INT64_MAX))
         return static_cast<toff_t>(-1);
     f->pos = pos;
     return pos;
 }
-int MemoryClose(thandle_t) { return 0; }
-toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
-int MemoryMap(thandle_t handle, void** base, toff_t* size) {
-    auto* f = static_cast<MemoryFile*>(handle);
+int SourceClose(thandle_t) { return 0; }
+toff_t SourceSize(thandle_t handle) { return static_cast<Source*>(handle)->length; }
+// A file held whole is read in place.
+int SourceMap(thandle_t handle, void** base, toff_t* size) {
+    auto* f = static_cast<Source*>(handle);
+    if (f->rest) return 0;
     *base = const_cast<uint8_t*>(f->data);
-    *size = f->size;
+    *size = f->length;
     return 1;
 }
-void MemoryUnmap(thandle_t, void*, toff_t) {}
+void SourceUnmap(thandle_t, void*, toff_t) {}
 
-// An open file in memory; every libtiff error after the first directory is read sets
-// `failed`.
+// An open file; every libtiff error after the first directory is read sets `failed`.
 class TiffInput {
 public:
-    TiffInput(const uint8_t* data, size_t size) : file_{data, size, 0} {
-        if (!data || size < 8) return;
+    explicit TiffInput(Source source) : source_(source) {
+        if (source_.length < 8) return;
         TIFFOpenOptions* opts = MakeOptions(&failed_);
         if (!opts) return;
-        tif_ = TIFFClientOpenExt("memory", "r", &file_, MemoryRead, MemoryWrite, MemorySeek, MemoryClose,
-                                 MemorySize, MemoryMap, MemoryUnmap, opts);
+        tif_ = TIFFClientOpenExt("file", "r", &source_, SourceRead, SourceWrite, SourceSeek, SourceClose, SourceSize,
+                                 SourceMap, SourceUnmap, opts);
         TIFFOpenOptionsFree(opts);
         // What libtiff complained of in a directory it could still read does not count:
         // only errors while reading pixels fail the picture.
         failed_ = false;
     }
+    TiffInput(const uint8_t* data, size_t size) : TiffInput(Source{data, data ? size : 0, data ? size : 0, nullptr}) {}
     ~TiffInput() {
         if (tif_) TIFFClose(tif_);
     }
@@ -113,9 +123,10 @@ public:
 
     TIFF* tif() const { return tif_; }
     bool failed() const { return failed_; }
+    uint64_t length() const { return source_.length; }
 
 private:
-    MemoryFile file_;
+    Source source_;
     bool failed_ = false;
     TIFF* tif_ = nullptr;
 };
@@ -676,16 +687,20 @@ int WriteTiff(const imgdes* img, std::FILE* file) {
     return written && !failed ? IL_OK : IL_CANNOT_CREATE;
 }
 
+int ReadInfo(TiffInput& in, TifInfo* info) {
+    if (!info) return IL_BAD_DATA;
+    if (!in.tif()) return IL_BAD_TIF;
+    Layout l;
+    if (ReadLayout(in.tif(), in.length(), l) != IL_OK) return IL_BAD_TIF;
+    FillInfo(in.tif(), l, info);
+    return IL_OK;
+}
+
 }  // namespace
 
 int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info) {
-    if (!info) return IL_BAD_DATA;
     TiffInput in(data, size);
-    if (!in.tif()) return IL_BAD_TIF;
-    Layout l;
-    if (ReadLayout(in.tif(), size, l) != IL_OK) return IL_BAD_TIF;
-    FillInfo(in.tif(), l, info);
-    return IL_OK;
+    return ReadInfo(in, info);
 }
 
 int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
@@ -707,7 +722,17 @@ int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
 
 }  // namespace imagelib
 
-int tiffinfo(const char* path, TifInfo* info) { return imagelib::WithFile(path, imagelib::TifReadInfo, info); }
+// The header and the directory of nearly every file lie in its first part; a directory
+// or tag values further on are read from the file when libtiff asks for them.
+int tiffinfo(const char* path, TifInfo* info) {
+    constexpr size_t kHeadBytes = 64 * 1024;
+    imagelib::InputFile file;
+    if (int rc = file.Open(path); rc != IL_OK) return rc;
+    auto head = std::make_unique_for_overwrite<uint8_t[]>(kHeadBytes);
+    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), kHeadBytes)));
+    imagelib::TiffInput in(imagelib::Source{head.get(), held, file.length(), &file});
+    return imagelib::ReadInfo(in, info);
+}
 
 int loadtif(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::TifDecode, img); }
 

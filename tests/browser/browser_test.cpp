@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app/startup.h"
 #include "browser/frmMain.h"
 #include "modal.h"
+#include "movies.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
@@ -271,6 +273,8 @@ TEST_F(Browser, ChosenFileIsTheFirstSelectedItem) {
 }
 
 TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
+    REQUIRE_FFMPEG();
+    ASSERT_EQ(MakeMovie(d_.File("film.avi"), {"-c:v mjpeg", 3}), "");
     MessageBoxScript boxes;
     Watchdog watchdog;
     Start();
@@ -299,12 +303,15 @@ TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
 }
 
 TEST_F(Browser, EnterOnAPictureClearsThePreviewOnItsWayToTheImageWindow) {
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);  // the fixture is no real picture: the image window says so
     Start();
     frmMain->filelist1->SetSelected(0, true);
     gcPreviewFlag = 1;
     QTest::keyClick(frmMain->filelist1, Qt::Key_Return);
     EXPECT_EQ(gcPreviewFlag, 0);
     EXPECT_EQ(gszGraphicFile, "C:\\START\\a.bmp");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'a.bmp' is a bad BMP file."});
 }
 
 TEST_F(Browser, AboutNamesTheProductAndTheImagingLibrary) {
@@ -316,6 +323,31 @@ TEST_F(Browser, AboutNamesTheProductAndTheImagingLibrary) {
     EXPECT_EQ(boxes.boxes()[0].flags, MB_OK | MB_ICONINFORMATION);
     EXPECT_NE(boxes.boxes()[0].text.find("Zelk For Windows 3.01"), std::string::npos);
     EXPECT_NE(boxes.boxes()[0].text.find("imaging library"), std::string::npos);
+}
+
+// The popup works on the selection that the right click leaves; over the preview panel,
+// which is not what its commands work on, it does not open.
+TEST_F(Browser, ThePopupOpensOverTheFileListForTheRightClickedFileAndNotOverThePreview) {
+    Start();
+    TFileListBox* list = frmMain->filelist1;
+    QMenu* popup = frmMain->popup1->Menu();
+    auto rightClick = [](QWidget* widget, QPoint at) {
+        QTest::mousePress(widget, Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &menu);
+        QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+    };
+    list->SetSelected(0, true);
+    rightClick(list->viewport(), list->visualItemRect(list->item(1)).center());
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+    EXPECT_FALSE(list->Selected(0));
+    std::string type;
+    GetChosenGraphicFile(type);
+    EXPECT_EQ(gszGraphicFile, "C:\\START\\b.jpg");
+
+    rightClick(frmMain->panelPreview, QPoint(20, 20));
+    EXPECT_FALSE(popup->isVisible());
 }
 
 // The whole run: the message loop shows the window, and Escape in the file list or the

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -128,10 +130,39 @@ TEST(FileListBox, EveryReadingAndEveryMoveRaisesChange) {
     EXPECT_TRUE(list.Selected(2));
     EXPECT_EQ(events, (std::vector<std::string>{"click", "change"}));
 
+    // The right button, before the popup menu: a selected file keeps the selection, one
+    // not selected becomes the selection alone.
     events.clear();
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualItemRect(list.item(2)).center());
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(list.Selected(0));
+    EXPECT_TRUE(list.Selected(2));
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualItemRect(list.item(1)).center());
-    EXPECT_TRUE(events.empty()) << "the right button leaves the selection alone";
-    EXPECT_FALSE(list.Selected(1));
+    EXPECT_EQ(events, std::vector<std::string>{"change"}) << "no click: no automatic preview";
+    EXPECT_FALSE(list.Selected(0));
+    EXPECT_TRUE(list.Selected(1));
+    EXPECT_FALSE(list.Selected(2));
+    EXPECT_EQ(list.ItemIndex(), 1);
+}
+
+TEST(FileListBox, AChangeOfFolderShowsTheListFromItsTop) {
+    TempFolder folder;
+    DriveTable drives("C=" + folder.path());
+    for (const char* sub : {"A", "B"}) {
+        mkdir(folder.File(sub).c_str(), 0755);
+        for (int i = 0; i < 60; ++i) Touch(folder, std::string(sub) + "/" + std::to_string(i) + ".bmp");
+    }
+    TFileListBox list(nullptr);
+    list.resize(150, 100);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.SetDirectory("C:\A");
+    list.scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_GT(list.verticalScrollBar()->value(), 0);
+    list.SetDirectory("C:\B");
+    QApplication::processEvents();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
 }
 
 TEST(FileListBox, KeyDownGetsVirtualKeysAndCanSwallowThem) {
@@ -189,6 +220,31 @@ TEST(DirectoryListBox, ShowsThePathAndSubfoldersAndFollowsWithTheFileList) {
 
     folders.SetDirectory("..\\PICS\\.\\zoo");
     EXPECT_EQ(folders.Directory(), "C:\\PICS\\zoo");
+}
+
+TEST(DirectoryListBox, AFolderThatCannotBeOpenedIsReportedAndBothListsStayWhereTheyWere) {
+    TempFolder root;
+    DriveTable drives("C=" + root.path());
+    KeepCurrentFolder keep;
+    mkdir(root.File("gone").c_str(), 0755);
+    Touch(root, "here.bmp");
+    TDirectoryListBox folders(nullptr);
+    TFileListBox files(nullptr);
+    folders.SetFileList(&files);
+    folders.SetDirectory("C:\\");
+    rmdir(root.File("gone").c_str());  // listed, then removed: it cannot be read any more
+
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);
+    folders.setCurrentRow(1);
+    ASSERT_EQ(folders.currentItem()->text(), "gone");
+    PressKey(&folders, Qt::Key_Return);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Cannot read the folder C:\\gone");
+    EXPECT_EQ(folders.Directory(), "C:\\");
+    EXPECT_EQ(folders.currentItem()->text(), "c:\\") << "the highlight is back on the folder shown";
+    EXPECT_EQ(files.Directory(), "C:\\");
+    EXPECT_EQ(files.Items(), std::vector<std::string>{"here.bmp"});
 }
 
 TEST(DirectoryListBox, AnUnreadableDriveRaisesAndChangesNothing) {
@@ -315,6 +371,51 @@ TEST(MenuItem, ClickRaisesOnClickAndLeavesTheCheckMarkToItsOwner) {
     EXPECT_EQ(clicks, 1) << "a disabled item does not click";
     EXPECT_EQ(parent->Count(), 1);
     EXPECT_EQ(popup.Items(0)->Items(0)->Caption(), "BMP");
+}
+
+TEST(MenuItem, EachItemGetsAMnemonicItsSiblingsDoNotUse) {
+    TPopupMenu popup;
+    struct {
+        const char* caption;
+        const char* shown;
+    } cases[] = {
+        {"Preview", "&Preview"},
+        {"Convert To...", "&Convert To..."},
+        {"Delete", "&Delete"},
+        {"Show Info", "&Show Info"},
+        {"SlideShow", "S&lideShow"},   // its word's first letter is taken
+        {"Save & Quit", "Save && &Quit"},  // an '&' of the caption stays an '&'
+    };
+    for (const auto& c : cases) {
+        TMenuItem* item = popup.Add(new TMenuItem(c.caption));
+        EXPECT_EQ(item->Action()->text().toStdString(), c.shown);
+        EXPECT_EQ(item->Caption(), c.caption) << "the caption itself has no mnemonic mark";
+    }
+}
+
+TEST(Form, TheMainMenuOpensFromTheKeyboard) {
+    TForm form;
+    TMainMenu* menu = new TMainMenu();
+    TMenuItem* options = menu->Add(new TMenuItem("Options"));
+    options->Add(new TMenuItem("Automatic Preview"));
+    TMenuItem* about = menu->Add(new TMenuItem("About"));
+    form.SetMenu(menu);
+    int abouts = 0;
+    about->OnClick = [&](TObject*) { ++abouts; };
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QMenu* optionsMenu = options->Action()->menu();
+
+    QTest::keyClick(&form, Qt::Key_F10);
+    EXPECT_TRUE(optionsMenu->isVisible()) << "F10 opens the first menu";
+    optionsMenu->hide();
+    QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(optionsMenu->isVisible()) << "Alt and the mnemonic open a menu";
+    optionsMenu->hide();
+    QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(abouts, 1) << "Alt and the mnemonic choose an item without a menu";
+    delete menu;
 }
 
 TEST(Events, AnExceptionInAHandlerIsShownAndGoesNoFurther) {

@@ -1,4 +1,5 @@
 // BMP reading against ImageMagick, writing round trips and hostile files.
+#include <algorithm>
 #include <climits>
 
 #include "picture_compare.h"
@@ -184,8 +185,8 @@ TEST_F(BmpTest, HostileFilesFailCleanly) {
         {"cut-in-file-header", Cut(good8, 10), {IL_BAD_BMP}},
         {"cut-in-info-header", Cut(good8, 30), {IL_BAD_BMP}},
         {"cut-in-palette", Cut(good8, 14 + 40 + 100), {IL_BAD_BMP}},
-        {"cut-in-pixels", Cut(good8, good8.size() - 3), {IL_BAD_BMP}},
-        {"cut-in-pixels-size-unset", WithValue(Cut(good8, good8.size() - 3), 2, 0, 4), {IL_BAD_BMP}},
+        {"cut-in-pixels", Cut(good8, good8.size() - 4), {IL_BAD_BMP}},
+        {"cut-in-pixels-size-unset", WithValue(Cut(good8, good8.size() - 4), 2, 0, 4), {IL_BAD_BMP}},
         {"width-0", WithValue(good8, 18, 0, 4), {IL_BAD_BMP}},
         {"width-negative", WithValue(good8, 18, static_cast<uint32_t>(-13), 4), {IL_BAD_BMP}},
         {"width-huge", WithValue(good8, 18, INT32_MAX, 4), {IL_BAD_BMP, IL_NO_MEMORY}},
@@ -207,6 +208,64 @@ TEST_F(BmpTest, HostileFilesFailCleanly) {
         {"rle8-top-down", MakeBmp({40, 13, -5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x00, 0x01}}), {IL_BAD_BMP}},
         {"bitfields-without-masks", Cut(MakeBmp({40, 1, 1, 16, BI_BITFIELDS, {}, {}, {}}), 56), {IL_BAD_BMP}},
     });
+}
+
+// Files whose header promises more than the file has, though every pixel is there.
+TEST_F(BmpTest, PixelsInsideTheFileLoadWhateverItsSizeFieldSays) {
+    const std::vector<unsigned char> good = MakeBmp({40, 13, 5, 8, BI_RGB, {}, GreyPalette(256, 4), PatternRows(13, 5, 1)});
+    const std::string reference = dir.File("reference.bmp");
+    WriteBytes(reference, good);
+    imgdes expected{};
+    ASSERT_EQ(LoadPicture(reference, expected), IL_OK);
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"size-field-past-the-end", WithValue(good, 2, static_cast<uint32_t>(good.size() + 6), 4)},
+        {"last-row-without-padding", Cut(good, good.size() - 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File(std::string(c.name) + ".bmp");
+        WriteBytes(file, c.bytes);
+        imgdes img{};
+        ASSERT_EQ(LoadPicture(file, img), IL_OK);
+        EXPECT_TRUE(SamePicture(ExpandToRgb(img), ExpandToRgb(expected)));
+        freeimage(&img);
+    }
+    freeimage(&expected);
+}
+
+// A few bytes of run-length codes can claim a picture of any size. Codes that end too
+// soon are refused by the information function, before the picture is allocated; codes
+// that end the bitmap early are a picture of index 0 that loads.
+TEST_F(BmpTest, RunLengthCodesAreCheckedBeforeThePictureIsAllocated) {
+    const std::vector<unsigned char> onePaletteEntry = {10, 20, 30, 0};
+    auto rle8 = [&](int width, int height, std::vector<unsigned char> codes) {
+        BmpParts parts{40, width, height, 8, BI_RLE8, {}, onePaletteEntry, std::move(codes)};
+        parts.colorsUsed = 1;
+        return MakeBmp(parts);
+    };
+    const std::vector<unsigned char> unended = rle8(40000, 40000, {0x05, 0x00, 0x00, 0x00, 0x07});
+    ASSERT_EQ(unended.size(), 63u);
+    const std::string bad = dir.File("unended.bmp"), huge = dir.File("huge.bmp"), wide = dir.File("wide.bmp");
+    WriteBytes(bad, unended);
+    BmpInfo info{};
+    EXPECT_EQ(bmpinfo(WinPath(bad).c_str(), &info), IL_BAD_BMP);
+
+    WriteBytes(huge, rle8(40000, 40000, {0x05, 0x00, 0x00, 0x01}));
+    ASSERT_EQ(bmpinfo(WinPath(huge).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.biWidth, 40000);
+    EXPECT_EQ(info.biHeight, 40000);
+
+    // The same at a height the test can afford to load.
+    WriteBytes(wide, rle8(40000, 1000, {0x05, 0x07, 0x00, 0x01}));
+    imgdes img{};
+    ASSERT_EQ(LoadPicture(wide, img), IL_OK);
+    const uint8_t* bottom = ImageRow(&img, 999);
+    EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 7), (std::vector<uint8_t>{7, 7, 7, 7, 7, 0, 0}));
+    EXPECT_EQ(std::count(ImageRow(&img, 0), ImageRow(&img, 0) + 40000, 0), 40000);
+    freeimage(&img);
 }
 
 }  // namespace

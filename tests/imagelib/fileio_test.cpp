@@ -1,7 +1,10 @@
-// Replacing a file: the new file keeps what the user had (mode, owner and group, the
-// symbolic link that names it).
+// Reading and replacing files: the information functions read only the head of a file,
+// and a replacing file keeps what the user had (mode, owner and group, the symbolic link
+// that names it).
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "picture_compare.h"
 
@@ -95,6 +98,45 @@ TEST(FileReplacement, ANewFileGetsTheModeOfTheUmask) {
     EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
     umask(old);
     EXPECT_EQ(StatOf(file).mode, 0640u);
+}
+
+// Bytes this process has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST(FileReading, InformationReadsTheHeadAndLoadingTheFileOnce) {
+    if (BytesRead() == 0) GTEST_SKIP() << "/proc/self/io is not available";
+    TempFolder dir;
+    imgdes picture{};
+    ASSERT_EQ(allocimage(&picture, 1500, 1000, 24), IL_OK);
+    FillPattern(picture, 5);
+    for (int type : {IL_TYPE_BMP, IL_TYPE_JPG, IL_TYPE_PCX, IL_TYPE_TGA}) {
+        const Codec& codec = CodecOfType(type);
+        SCOPED_TRACE(codec.extension);
+        const std::string file = dir.File(std::string("big.") + codec.extension);
+        ASSERT_EQ(codec.save(WinPath(file).c_str(), &picture, 97), IL_OK);
+        const uint64_t size = ReadBytes(file).size();
+        ASSERT_GT(size, 1u << 20);
+
+        const uint64_t before = BytesRead();
+        InfoRecord record{};
+        ASSERT_EQ(codec.info(WinPath(file).c_str(), &record), IL_OK);
+        const uint64_t afterInfo = BytesRead();
+        EXPECT_LT(afterInfo - before, 128u << 10);
+        imgdes img{};
+        PictureSize d = codec.size(&record);
+        ASSERT_EQ(allocimage(&img, d.width, d.height, d.bits), IL_OK);
+        ASSERT_EQ(codec.load(WinPath(file).c_str(), &img), IL_OK);
+        EXPECT_LT(BytesRead() - afterInfo, size + (64u << 10));
+        freeimage(&img);
+    }
+    freeimage(&picture);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // and damaged files fail with the JPEG code.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "jpg_tif_support.h"
 #include "platform/imagelib/codecs.h"
 
@@ -30,12 +28,15 @@ protected:
         return out;
     }
     std::vector<unsigned char> Bytes(const std::string& path) { return ReadBytes(path); }
-    int DecodeBytes(const std::vector<unsigned char>& bytes) {
+    // Decodes bytes as the system does (information, allocation, decoding); the picture
+    // as RGB in *out on success.
+    int DecodeBytes(const std::vector<unsigned char>& bytes, RgbPicture* out = nullptr) {
         JpgInfo info{};
         if (int rc = imagelib::JpgReadInfo(bytes.data(), bytes.size(), &info); rc != IL_OK) return rc;
         imgdes img{};
         if (int rc = allocimage(&img, info.width, info.height, info.bitsPerPixel); rc != IL_OK) return rc;
         int rc = imagelib::JpgDecode(bytes.data(), bytes.size(), &img);
+        if (rc == IL_OK && out) *out = ExpandToRgb(img);
         freeimage(&img);
         return rc;
     }
@@ -193,21 +194,27 @@ size_t FindMarker(const std::vector<unsigned char>& b, unsigned char code, size_
     return std::string::npos;
 }
 
-TEST_F(JpegTest, DamagedFilesFailWithTheJpegCode) {
+TEST_F(JpegTest, DamagedFilesLoadAsFarAsTheyDecode) {
     const std::vector<unsigned char> baseline = Bytes(Cjpeg("b.jpg", ""));
     const std::vector<unsigned char> progressive = Bytes(Cjpeg("p.jpg", "-progressive"));
     const size_t sos = FindMarker(baseline, 0xDA);
     ASSERT_NE(sos, std::string::npos);
+    const size_t scanData = sos + 2 + (size_t{baseline[sos + 2]} << 8 | baseline[sos + 3]);
     auto cut = [](std::vector<unsigned char> b, size_t n) { return b.resize(n), b; };
+    auto plus = [](std::vector<unsigned char> b, std::vector<unsigned char> more) {
+        return b.insert(b.end(), more.begin(), more.end()), b;
+    };
 
     std::vector<unsigned char> badHuffman = baseline;
     size_t dht = FindMarker(badHuffman, 0xC4);
     ASSERT_NE(dht, std::string::npos);
     std::fill(badHuffman.begin() + static_cast<long>(dht) + 5, badHuffman.begin() + static_cast<long>(dht) + 21, 0xFF);
+    // Entropy-coded data overwritten in its second half: libjpeg warns of corrupt data.
+    std::vector<unsigned char> corrupt = baseline;
+    for (size_t i = (scanData + baseline.size()) / 2; i < baseline.size() - 40; i += 3) corrupt[i] = 0x5A;
 
-    // A progressive file whose first scan (DC, which reads the same however often it is
-    // repeated) comes again and again: a few hundred repeats decode (libjpeg only warns),
-    // thousands are refused instead of walking the coefficients again each time.
+    // A progressive file whose first scan comes again: each repeat refines what no scan
+    // left to refine, a bogus progression that libjpeg only warns of.
     auto repeatFirstScan = [&](int times) {
         const size_t first = FindMarker(progressive, 0xDA);
         const size_t end = std::min(FindMarker(progressive, 0xC4, first + 2), FindMarker(progressive, 0xDA, first + 2));
@@ -222,24 +229,100 @@ TEST_F(JpegTest, DamagedFilesFailWithTheJpegCode) {
         const char* name;
         std::vector<unsigned char> bytes;
         int expected;
+        bool greyBottom;  // the last row is lost: mid-grey
     };
     const Case cases[] = {
-        {"empty", {}, IL_BAD_JPG},
-        {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, IL_BAD_JPG},
-        {"cut in the header", cut(baseline, 20), IL_BAD_JPG},
-        {"cut at the scan", cut(baseline, sos + 4), IL_BAD_JPG},
-        {"cut in the scan", cut(baseline, (sos + baseline.size()) / 2), IL_BAD_JPG},
-        {"cut in a progressive scan", cut(progressive, progressive.size() * 2 / 3), IL_BAD_JPG},
-        {"only the end marker missing", cut(baseline, baseline.size() - 2), IL_BAD_JPG},
-        {"bad Huffman table", badHuffman, IL_BAD_JPG},
-        {"hundreds of scans", repeatFirstScan(300), IL_OK},
-        {"thousands of scans", repeatFirstScan(5000), IL_BAD_JPG},
+        {"empty", {}, IL_BAD_JPG, false},
+        {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, IL_BAD_JPG, false},
+        {"cut in the header", cut(baseline, 20), IL_BAD_JPG, false},
+        {"cut in the scan header", cut(baseline, sos + 4), IL_BAD_JPG, false},
+        {"cut before the scan data", cut(baseline, scanData), IL_BAD_JPG, false},
+        {"cut in the first row of blocks", cut(baseline, scanData + 8), IL_BAD_JPG, false},
+        {"bad Huffman table", badHuffman, IL_BAD_JPG, false},
+        {"a repeated first scan", repeatFirstScan(3), IL_BAD_JPG, false},
+        {"thousands of scans", repeatFirstScan(5000), IL_BAD_JPG, false},
+        {"only the end marker missing", cut(baseline, baseline.size() - 2), IL_OK, false},
+        {"bytes after the end marker", plus(baseline, {0x00, 0xFF, 0xDA, 0x12, 0x34}), IL_OK, false},
+        {"cut in the scan", cut(baseline, (scanData + baseline.size()) / 2), IL_OK, true},
+        {"corrupt data", corrupt, IL_OK, false},
+        {"cut in a progressive scan", cut(progressive, progressive.size() * 2 / 3), IL_OK, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(DecodeBytes(c.bytes), c.expected);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        RgbPicture picture;
+        EXPECT_EQ(DecodeBytes(c.bytes, &picture), c.expected);
+        if (!c.greyBottom) continue;
+        const size_t lastRow = static_cast<size_t>(picture.width) * (picture.height - 1) * 3;
+        EXPECT_EQ(std::vector<uint8_t>(picture.rgb.begin() + static_cast<long>(lastRow), picture.rgb.end()),
+                  std::vector<uint8_t>(static_cast<size_t>(picture.width) * 3, 128));
+    }
+}
+
+// A grey progressive JPEG of flat grey blocks: a DC scan (one bit a block) unless
+// `withDc` is false, then `acScans` scans of the AC band, each one end-of-band run code
+// per 32767 blocks. Every AC scan codes the band afresh, which libjpeg accepts.
+std::vector<unsigned char> FlatProgressiveJpeg(int width, int height, bool withDc, int acScans) {
+    std::vector<unsigned char> out = {0xFF, 0xD8};
+    auto segment = [&](unsigned char marker, std::vector<unsigned char> body) {
+        out.insert(out.end(), {0xFF, marker, static_cast<unsigned char>((body.size() + 2) >> 8),
+                               static_cast<unsigned char>(body.size() + 2)});
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    std::vector<unsigned char> dqt(65, 1);
+    dqt[0] = 0;
+    segment(0xDB, dqt);
+    segment(0xC2, {8, static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                   static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), 1, 1, 0x11, 0});
+    // One code, '0', in each table: DC difference category 0, and an end-of-band run of
+    // 2^14 plus 14 extra bits.
+    std::vector<unsigned char> table(16, 0);  // codes of each length
+    table[0] = 1;
+    std::vector<unsigned char> dc = table, ac = table;
+    dc.insert(dc.begin(), 0x00), dc.push_back(0x00);
+    ac.insert(ac.begin(), 0x10), ac.push_back(0xE0);
+    segment(0xC4, dc);
+    segment(0xC4, ac);
+
+    const size_t blocks = static_cast<size_t>((width + 7) / 8) * static_cast<size_t>((height + 7) / 8);
+    auto scan = [&](unsigned char ss, unsigned char se, const std::vector<bool>& bits) {
+        segment(0xDA, {1, 1, 0x00, ss, se, 0x00});
+        unsigned acc = 0, n = 0;
+        auto put = [&](bool bit) {
+            acc = acc << 1 | bit;
+            if (++n < 8) return;
+            out.push_back(static_cast<unsigned char>(acc));
+            if (acc == 0xFF) out.push_back(0x00);
+            acc = 0, n = 0;
+        };
+        for (bool bit : bits) put(bit);
+        while (n) put(true);
+    };
+    if (withDc) scan(0, 0, std::vector<bool>(blocks, false));
+    std::vector<bool> runs;
+    for (size_t covered = 0; covered < blocks; covered += 32767) {
+        runs.push_back(false);
+        runs.insert(runs.end(), 14, true);
+    }
+    for (int i = 0; i < acScans; ++i) scan(1, 63, runs);
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
+TEST_F(JpegTest, ScanFloodsAndBogusProgressionsAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int expected;
+    } cases[] = {
+        {"a DC scan and a few AC scans", FlatProgressiveJpeg(2000, 2000, true, 4), IL_OK},
+        {"AC scans and no DC scan", FlatProgressiveJpeg(64, 64, false, 2), IL_BAD_JPG},
+        {"a hundred passes over the picture", FlatProgressiveJpeg(2000, 2000, true, 100), IL_BAD_JPG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbPicture picture;
+        ASSERT_EQ(DecodeBytes(c.bytes, &picture), c.expected);
+        if (c.expected == IL_OK) EXPECT_EQ(picture.rgb, std::vector<uint8_t>(picture.rgb.size(), 128));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 
 #include "jpg_tif_support.h"
 #include "platform/imagelib/codecs.h"
@@ -138,6 +139,36 @@ TEST_F(TiffTest, InformationDescribesTheFile) {
     EXPECT_EQ(info.byteOrder, 0x4949);
     EXPECT_EQ(info.photometric, 0);  // MinIsWhite
     EXPECT_EQ(info.compression, 4);  // Group 4
+}
+
+TEST_F(TiffTest, InformationReadsOnlyWhatItNeeds) {
+    // A BigTIFF whose 8 x 8 picture and directory lie 256 GB into a sparse file: the
+    // information comes from the header and that directory alone.
+    const uint64_t far = uint64_t{1} << 38;
+    Bytes head, ifd;
+    head.u8('I').u8('I').u16(43).u16(8).u16(0).u32(static_cast<uint32_t>(far)).u32(static_cast<uint32_t>(far >> 32));
+    const std::vector<std::array<uint32_t, 3>> fields = {{256, 8}, {257, 8}, {258, 8}, {259, 1}, {262, 1},
+                                                        {273, 0}, {278, 8}, {279, 64}};
+    const uint64_t data = far + 8 + fields.size() * 20 + 8;
+    ifd.u32(static_cast<uint32_t>(fields.size())).u32(0);
+    for (const auto& f : fields) {
+        const uint64_t value = f[0] == 273 ? data : f[1];
+        ifd.u16(f[0]).u16(16).u32(1).u32(0).u32(static_cast<uint32_t>(value)).u32(static_cast<uint32_t>(value >> 32));
+    }
+    ifd.u32(0).u32(0).fill(64, 0x80);
+    const std::string file = dir_.File("far.tif");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.b.data()), static_cast<std::streamsize>(head.b.size()));
+        out.seekp(static_cast<std::streamoff>(far));
+        out.write(reinterpret_cast<const char*>(ifd.b.data()), static_cast<std::streamsize>(ifd.b.size()));
+        ASSERT_TRUE(out.good()) << "no sparse file of 256 GB here";
+    }
+    TifInfo info{};
+    ASSERT_EQ(tiffinfo(WinPath(file).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.height, 8);
+    EXPECT_EQ(info.bitsPerPixel, 8);
 }
 
 TEST_F(TiffTest, OnlyTheFirstPageIsRead) {

@@ -157,7 +157,11 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
     WriteBytes(Host("cut.bmp"), cut);
     MakePicture("-size 64x64 -seed 2 plasma:", "whole.jpg");
     std::vector<unsigned char> jpg = ReadBytes(Host("whole.jpg"));
-    WriteBytes(Host("cut.jpg"), std::vector<unsigned char>(jpg.begin(), jpg.begin() + static_cast<long>(jpg.size() / 2)));
+    // Cut in its first row of blocks: the header reads, the pixels do not.
+    size_t scan = 2;
+    while (scan + 1 < jpg.size() && !(jpg[scan] == 0xFF && jpg[scan + 1] == 0xDA)) ++scan;
+    const size_t scanData = scan + 2 + (size_t{jpg[scan + 2]} << 8 | jpg[scan + 3]);
+    WriteBytes(Host("cut.jpg"), std::vector<unsigned char>(jpg.begin(), jpg.begin() + static_cast<long>(scanData + 4)));
     WriteBytes(Host("junk.bmp"), std::vector<unsigned char>(100, 'x'));
     MakePicture("-size 5x5 xc:red", "tga-inside.jpg");  // made as JPEG, then overwritten below
     WriteBytes(Host("tga-inside.jpg"), std::vector<unsigned char>(50, 0));
@@ -185,7 +189,7 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
         {"junk.bmp", "'junk.bmp' is a bad BMP file.", true},
         {"tga-inside.jpg", "'tga-inside.jpg' is a bad JPG file.", true},
         {"cut.bmp", "'cut.bmp' is a bad BMP file.", true},
-        {"cut.jpg", "'cut.jpg' is a bad JPG file.", false},  // the header reads, the pixels do not
+        {"cut.jpg", "'cut.jpg' is a bad JPG file.", false},
         {"ok.bmp.tiff", "Can't open 'ok.bmp.tiff'.", true},
     };
     for (const auto& f : failures) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Smoke test: the real program under Xvfb. Starts zelk in a fresh start-up folder, finds its
-# window by title, sends Escape to the file list, and checks that the program ended by
-# itself with status 0 after writing the two-byte options file.
+# Smoke test: the real program under Xvfb. Starts zelk with a fresh start-up folder given
+# on its command line, finds its window by title, sends Escape to the file list, and
+# checks that the program ended by itself with status 0 after writing the two-byte options
+# file in that folder.
 set -u
 zelk=$1
 for tool in Xvfb xdotool; do
@@ -43,9 +44,10 @@ unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# Started from elsewhere with the folder given, as if started there.
 mkdir "$work/start"
-cd "$work/start"
-"$zelk" >"$work/zelk.log" 2>&1 &
+cd "$work"
+"$zelk" "$work/start" >"$work/zelk.log" 2>&1 &
 zelk_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zelk For Windows 3.01$" | head -n1)
@@ -66,7 +68,7 @@ done
 [ -n "$status" ] || fail "zelk did not end after Escape"
 zelk_pid=""
 [ "$status" -eq 0 ] || fail "zelk ended with status $status"
-[ -f zelk30.opt ] || fail "zelk30.opt was not written"
-size=$(stat -c %s zelk30.opt)
+[ -f start/zelk30.opt ] || fail "zelk30.opt was not written in the folder given"
+size=$(stat -c %s start/zelk30.opt)
 [ "$size" -eq 2 ] || fail "zelk30.opt holds $size bytes, not 2"
 echo "zelk started, showed its window, and ended on Escape with zelk30.opt written"

@@ -113,3 +113,187 @@ TEST(Zelkconv, JobsGiveTheSameFilesAsOneAtATime) {
         EXPECT_FALSE(ReadBytes(one.File(bmp)).empty()) << bmp;
     }
 }
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Zelkconv, TakesOptionsInTheUsualStyles) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    for (const char* to : {"--to=BMP", "--to BMP", "-t BMP", "-tBMP", "-t bmp"}) {
+        SCOPED_TRACE(to);
+        std::remove(dir.File("b.BMP").c_str());
+        std::string output;
+        EXPECT_EQ(Zelkconv(std::string("convert ") + to + " -y " + dir.File("b.jpg"), &output), "0") << output;
+        EXPECT_EQ(Identify(dir.File("b.BMP")).substr(0, 4), "BMP3");
+    }
+    // "--" ends the options: a file named like an option is a file.
+    ASSERT_EQ(RunCommand("cp " + dir.File("b.jpg") + " " + dir.File("-q.jpg")), 0);
+    std::string output;
+    EXPECT_EQ(Zelkconv("convert -t PCX -y -- " + dir.File("-q.jpg") + " 2>&1", &output), "0") << output;
+    EXPECT_EQ(Identify(dir.File("-q.PCX")).substr(0, 3), "PCX");
+
+    // A usage error is one line and a hint; --version prints the version.
+    struct {
+        const char* args;
+        const char* said;
+    } wrong[] = {
+        {"convert --to=GIF x.bmp", "zelkconv: --to takes BMP, JPG, PCX, TGA or TIF"},
+        {"convert --to", "zelkconv: option --to needs a value"},
+        {"convert --yes=1 -t BMP x.bmp", "zelkconv: option --yes takes no value"},
+        {"convert -t BMP -x x.bmp", "zelkconv: unknown option -x"},
+        {"convert -t BMP -q 101 x.bmp", "zelkconv: --quality takes a number from 0 to 100"},
+        {"convert -t BMP -j 4 x.bmp", "zelkconv: --jobs needs --yes or --no"},
+        {"convert -t BMP", "zelkconv: convert needs at least one file"},
+        {"info", "zelkconv: info needs at least one file"},
+        {"frobnicate", "zelkconv: unknown command frobnicate"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.args);
+        EXPECT_EQ(Zelkconv(std::string(w.args) + " 2>&1", &output), "2");
+        EXPECT_EQ(Lines(output), (std::vector<std::string>{w.said, "Try 'zelkconv --help' for more information."}));
+    }
+    EXPECT_EQ(Zelkconv("--version", &output), "0");
+    EXPECT_EQ(output, "zelkconv 3.01\n");
+}
+
+TEST(Zelkconv, SaysWhatIsWrongWithEachFileInTheOrderGiven) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    ASSERT_EQ(RunCommand("mkdir " + dir.File("folder.jpg") + " " + dir.File("out") + " && cp " + dir.File("b.jpg") +
+                         " " + dir.File("photo.jpeg")),
+              0);
+    std::vector<std::string> files, expected;
+    for (int i = 0; i < 8; ++i) {  // bad and good files mixed, so that processes finish out of order
+        const std::string bad = dir.File("bad" + std::to_string(i) + ".pcx");
+        WriteBytes(bad, std::vector<unsigned char>(40 + i, 1));
+        files.push_back(bad);
+        expected.push_back(bad + ": 'bad" + std::to_string(i) + ".pcx' is a bad PCX file.");
+        files.push_back(dir.File("a.bmp"));
+    }
+    files.insert(files.end(), {dir.File("folder.jpg"), dir.File("photo.jpeg"), dir.File("gone.tga")});
+    expected.insert(expected.end(), {dir.File("folder.jpg") + ": '" + dir.File("folder.jpg") + "' is a folder, not a picture file.",
+                                     dir.File("photo.jpeg") + ": '" + dir.File("photo.jpeg") +
+                                         "' is not a BMP, JPG, PCX, TGA or TIF file name.",
+                                     dir.File("gone.tga") + ": Can't open 'gone.tga'. (No such file or directory)"});
+    std::string list, output;
+    for (const std::string& f : files) list += " " + f;
+    EXPECT_EQ(Zelkconv("convert -t JPG -y -j 4 --out-dir " + dir.File("out") + list, &output),
+              "1");
+    std::vector<std::string> said = Lines(output);
+    // The seven copies of a.bmp after the first share one target: the overwrite is agreed.
+    EXPECT_EQ(said, expected);
+    EXPECT_EQ(Identify(dir.File("out/a.JPG")).substr(0, 4), "JPEG") << "--out-dir holds the target";
+    EXPECT_TRUE(Identify(dir.File("a.JPG")).empty()) << "nothing beside the source";
+
+    // A declined overwrite says the file was kept, with its host path; --quiet silences that.
+    EXPECT_EQ(Zelkconv("convert -t JPG -n --out-dir=" + dir.File("out") + " " + dir.File("a.bmp") + " 2>&1", &output),
+              "0");
+    EXPECT_EQ(output, dir.File("a.bmp") + ": '" + dir.File("out/a.JPG") + "' exists; the existing file was kept.\n");
+    EXPECT_EQ(Zelkconv("convert -t JPG -n --quiet --out-dir " + dir.File("out") + " " + dir.File("a.bmp") + " 2>&1",
+                       &output),
+              "0");
+    EXPECT_EQ(output, "");
+    // A target that cannot be created says why.
+    ASSERT_EQ(RunCommand("touch " + dir.File("out/e.JPG") + " && rm " + dir.File("out/e.JPG") + " && mkdir " +
+                         dir.File("out/e.JPG")),
+              0);
+    EXPECT_EQ(Zelkconv("convert -t JPG -y --out-dir " + dir.File("out") + " " + dir.File("e.tif") + " 2>&1", &output),
+              "1");
+    EXPECT_TRUE(Contains(output, "Cannot create the file '" + dir.File("out/e.JPG") + "'. (Is a directory)")) << output;
+}
+
+TEST(Zelkconv, BriefInformationAndTheProgressLine) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    std::string output;
+    EXPECT_EQ(Zelkconv("info --brief " + dir.File("a.bmp") + " " + dir.File("c.pcx"), &output), "0");
+    const std::vector<std::string> lines = Lines(output);
+    ASSERT_EQ(lines.size(), 2u) << output;
+    EXPECT_EQ(lines[0].substr(0, dir.File("a.bmp").size() + 7), dir.File("a.bmp") + "\t31\t17\t");
+    EXPECT_EQ(lines[0].substr(lines[0].rfind('\t')), "\t24");
+    const std::string bytes = lines[0].substr(dir.File("a.bmp").size() + 7);
+    EXPECT_EQ(std::stoll(bytes.substr(0, bytes.find('\t'))), static_cast<long long>(ReadBytes(dir.File("a.bmp")).size()));
+
+    // On a terminal the files done are counted on one line, which is cleared at the end.
+    RunCommand("script -qec '" + std::string(ZELKCONV) + " convert -t TIF -y " + dir.File("a.bmp") + " " +
+                   dir.File("b.jpg") + "' /dev/null",
+               &output);
+    EXPECT_TRUE(Contains(output, "zelkconv: 1 of 2 files")) << output;
+    EXPECT_TRUE(Contains(output.substr(output.rfind("1 of 2")), "\r\033[K")) << output;
+    RunCommand("script -qec '" + std::string(ZELKCONV) + " convert --quiet -t BMP -y " + dir.File("d.tga") + " " +
+                   dir.File("b.jpg") + "' /dev/null",
+               &output);
+    EXPECT_FALSE(Contains(output, "of 2 files")) << output;
+}
+
+TEST(Zelkconv, AppliesTheEffectsInTheOrderGiven) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    const std::string ours = dir.File("ours.tga"), theirs = dir.File("theirs.ppm"), back = dir.File("back.ppm");
+    std::string output;
+    ASSERT_EQ(Zelkconv("apply --effect flip -e negative -e rotate90 --out " + ours + " " + dir.File("d.tga") + " 2>&1",
+                       &output),
+              "0")
+        << output;
+    ASSERT_EQ(RunCommand(im + " " + dir.File("d.tga") + " -auto-orient -flip -negate -rotate 90 " + theirs), 0);
+    ASSERT_EQ(RunCommand(im + " " + ours + " -auto-orient " + back), 0);
+    EXPECT_EQ(ReadBytes(back), ReadBytes(theirs));
+
+    // The filter ANDs the channel: red 200 & 128 = 128, red 100 & 128 = 0; resize and the
+    // reductions change the size and depth.
+    ASSERT_EQ(RunCommand(im + " -size 1x1 xc:'rgb(200,7,9)' xc:'rgb(100,7,9)' +append " + dir.File("two.tga")), 0);
+    EXPECT_EQ(Zelkconv("apply -e filterred=128 -o " + ours + " -y " + dir.File("two.tga")), "0");
+    RunCommand(im + " " + ours + " -auto-orient -depth 8 txt:- | tail -n 2 | cut -d' ' -f2", &output);
+    EXPECT_EQ(output, "(128,7,9)\n(0,7,9)\n");
+    EXPECT_EQ(Zelkconv("apply -e resize=10x4 -e gray -o " + dir.File("small.bmp") + " " + dir.File("a.bmp")), "0");
+    EXPECT_EQ(Zelkconv("info --brief " + dir.File("small.bmp"), &output), "0");
+    EXPECT_TRUE(Contains(output, "\t10\t4\t")) << output;
+    EXPECT_EQ(output.substr(output.rfind('\t')), "\t8\n");
+
+    struct {
+        const char* effect;
+        const char* said;
+    } wrong[] = {
+        {"sparkle", "unknown effect 'sparkle' (zelkconv --help lists them)"},
+        {"gamma", "effect 'gamma' takes an amount from 0.01 to 0.99, as in gamma=0.35"},
+        {"gamma=1.5", "effect 'gamma' takes an amount from 0.01 to 0.99, as in gamma=0.35"},
+        {"blur=0", "effect 'blur' takes an amount from 1 to 255, as in blur=10"},
+        {"pixellize=1", "effect 'pixellize' takes an amount from 2 to 63, as in pixellize=8"},
+        {"filterblue=256", "effect 'filterblue' takes an amount from 0 to 255, as in filterblue=128"},
+        {"contrast=40", "effect 'contrast' takes two amounts from 1 to 255, as in contrast=40,200"},
+        {"brightness=ten", "effect 'brightness' takes an amount from 1 to 255, as in brightness=40"},
+        {"resize=0x10", "effect 'resize' takes a width and a height of at least 1, as in resize=640x480"},
+        {"negative=3", "effect 'negative' takes no amount"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.effect);
+        EXPECT_EQ(Zelkconv(std::string("apply -e ") + w.effect + " -o " + ours + " " + dir.File("a.bmp") + " 2>&1",
+                           &output),
+                  "2");
+        EXPECT_EQ(Lines(output)[0], std::string("zelkconv: ") + w.said);
+    }
+    // A neighbourhood effect refuses a palette picture; an absurd size is a memory message.
+    EXPECT_EQ(Zelkconv("apply -e reduce8 -e sharpen -y -o " + ours + " " + dir.File("a.bmp") + " 2>&1", &output), "1");
+    EXPECT_TRUE(Contains(output, "sharpen does not work on pictures of 8 bits/pixel with a colour palette")) << output;
+    EXPECT_EQ(Zelkconv("apply -e resize=900000x900000 -y -o " + ours + " " + dir.File("a.bmp") + " 2>&1", &output), "1");
+    EXPECT_TRUE(Contains(output, "There is not enough free memory to perform this operation right now.")) << output;
+}
