@@ -116,13 +116,13 @@ void TfrmAvi::FormKeyDown(TObject*, WORD& key, TShiftState) {
 
 void TfrmAvi::FormClose(TObject*, TCloseAction&) { media1->Close(); }
 
+// The counter is painted at once rather than by processing waiting messages here: a timer
+// never fires inside its own handler, so a command started from messages processed here
+// (an export from the popup menu) would stop the counter for as long as it runs.
 void TfrmAvi::Timer1Timer(TObject*) {
-    static bool refreshing = false;
-    if (refreshing || !Visible()) return;
-    refreshing = true;
+    if (!Visible()) return;
     lblFrame->SetCaption(std::to_string(media1->Position()));
-    DoEvents();
-    refreshing = false;
+    lblFrame->repaint();
 }
 
 void TfrmAvi::mnuSaveFrameBMPClick(TObject*) { SaveThisFrame(".bmp"); }

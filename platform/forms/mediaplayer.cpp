@@ -252,6 +252,7 @@ TMediaPlayer::TMediaPlayer(QWidget* parent)
         });
         buttons_.push_back(button);
     }
+    setFocusProxy(buttons_[btPlay]);
     presenter_.setTimerType(Qt::PreciseTimer);
     presenter_.setInterval(kPresentEveryMs);
     QObject::connect(&presenter_, &QTimer::timeout, this, [this] { PresentDueFrames(); });
