@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QImage>
 #include <QRadioButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/forms/controls.h"
+#include "platform/win/dc.h"
 
 class TButton : public TControlOf<QPushButton> {
 public:
@@ -79,6 +82,10 @@ enum TPanelBevel { bvNone, bvLowered, bvRaised };
 
 // A panel: a plain surface framed by an outer bevel, a border and an inner bevel, with an
 // optional centred caption. Its client area is its whole area.
+//
+// What is drawn on its window through GetDC stays on screen over its background, as the
+// window system keeps a window's pixels, until the panel changes size: then it paints its
+// plain background again.
 class TPanel : public TControlOf<QWidget> {
 public:
     explicit TPanel(QWidget* parent);
@@ -92,13 +99,19 @@ public:
     int ClientHeight() const { return height(); }
     void SetClientWidth(int width) { resize(width, height()); }
     void SetClientHeight(int height) { resize(width(), height); }
+    // A device context on the panel's window, open for drawing until ReleaseDC.
+    HDC GetDC();
+    void ReleaseDC(HDC dc);
     std::function<void(TObject* sender)> OnDblClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QImage drawn_;  // what was drawn on the window, transparent where nothing was
+    std::optional<DeviceContext> dc_;
     std::string caption_;
     TPanelBevel bevelInner_ = bvNone;
     TPanelBevel bevelOuter_ = bvRaised;
