@@ -1,5 +1,6 @@
 // Replays saved fuzz inputs through a fuzz target without libFuzzer: every file named on
-// the command line, and every file inside a folder named there (dot-files excepted).
+// the command line, and every file inside a folder named there (dot-files excepted). A
+// folder without inputs fails the replay: it would show nothing.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,12 +31,18 @@ int main(int argc, char** argv) {
             ++replayed;
             continue;
         }
+        int inFolder = 0;
         for (const auto& entry : std::filesystem::directory_iterator(arg)) {
             if (!entry.is_regular_file() || entry.path().filename().string().front() == '.') continue;
             Replay(entry.path());
-            ++replayed;
+            ++inFolder;
         }
+        if (inFolder == 0) {
+            std::fprintf(stderr, "%s holds no inputs\n", arg.c_str());
+            return 1;
+        }
+        replayed += inFolder;
     }
     std::printf("%d inputs replayed\n", replayed);
-    return 0;
+    return replayed > 0 ? 0 : 1;
 }

@@ -1,3 +1,165 @@
 #include "frmAvi.h"
 
-TfrmAvi::TfrmAvi() : media1(std::make_unique<TMediaPlayer>()) {}
+#include <QPalette>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "video/framecapture.h"
+
+namespace {
+
+const char* const kBmpQuestion =
+    "This will create %ld files, take up approximately %sK bytes on your hard drive and probably take quite a "
+    "while.  Are you sure you want to do this?";
+const char* const kJpgQuestion =
+    "This will create %ld files, could take up approximately %sK bytes on your hard drive and probably take quite "
+    "a while.  Are you sure you want to do this?";
+
+// The save commands and the export that they start must not run inside one another.
+bool g_saving = false;
+
+struct SavingGuard {
+    SavingGuard() { g_saving = true; }
+    ~SavingGuard() { g_saving = false; }
+};
+
+}  // namespace
+
+void FrameFileBase(const std::string& moviePath, std::string& base) {
+    StripPath(moviePath, base);
+    base = base.substr(0, base.find('.'));
+}
+
+int64_t ExportEstimate(int32_t width, int32_t height, int32_t length, int32_t bitsPerPixel, int32_t divisor) {
+    int64_t bytesPerPixel = bitsPerPixel / 8;
+    if (bytesPerPixel > 1) bytesPerPixel = 3;
+    return int64_t{width} * ((int64_t{length} + 1) * bytesPerPixel) * height / divisor;
+}
+
+TfrmAvi::TfrmAvi()
+    : media1(new TMediaPlayer(ClientArea())),
+      lblFrame(new TLabel(ClientArea())),
+      PopupMenu1(std::make_unique<TPopupMenu>()),
+      Timer1(std::make_unique<TTimer>()) {
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, QColor::fromRgb(clBlack));
+    setPalette(black);
+    SetBorderIcons(biSystemMenu);
+    SetPosition(poScreenCenter);
+    SetKeyPreview(true);
+    setAccessibleName("AVI Player");
+
+    media1->SetBounds(6, 260, 197, 30);
+    media1->SetShowHint(true);
+    lblFrame->SetFont(19, true, clYellow);
+    lblFrame->SetCaption("0");
+    lblFrame->SetBounds(209, 260, 100, 24);  // room for the frame numbers of long movies
+    lblFrame->setAccessibleName("Frame");
+
+    mnuSaveFrameBMP = PopupMenu1->Add(new TMenuItem("Save This Frame (BMP)"));
+    mnuSaveAllFramesBMP = PopupMenu1->Add(new TMenuItem("Save All Frames (BMP)"));
+    mnuSaveThisFrameJPG = PopupMenu1->Add(new TMenuItem("Save This Frame (JPG)"));
+    mnuSaveAllFramesJPG = PopupMenu1->Add(new TMenuItem("Save All Frames (JPG)"));
+    mnuSaveFrameBMP->OnClick = [this](TObject* s) { mnuSaveFrameBMPClick(s); };
+    mnuSaveAllFramesBMP->OnClick = [this](TObject* s) { mnuSaveAllFramesBMPClick(s); };
+    mnuSaveThisFrameJPG->OnClick = [this](TObject* s) { mnuSaveThisFrameJPGClick(s); };
+    mnuSaveAllFramesJPG->OnClick = [this](TObject* s) { mnuSaveAllFramesJPGClick(s); };
+    SetPopupMenu(PopupMenu1.get());
+
+    Timer1->SetInterval(10);
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+    Timer1->SetEnabled(true);
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+    OnClose = [this](TObject* s, TCloseAction& action) { FormClose(s, action); };
+    SetActiveControl(media1);
+}
+
+TfrmAvi::~TfrmAvi() = default;
+
+void TfrmAvi::FormShow(TObject*) {
+    try {
+        media1->Open();
+    } catch (const EMCIDeviceError& e) {
+        // A movie that cannot be played: say so, and the player does not open.
+        Hide();
+        ErrorMessage(e.Message());
+        SetModalResult(mrCancel);
+        return;
+    }
+    const TRect area = media1->DisplayRect();
+    SetWidth(area.Right + 2 * giBorderWidth + 10);
+    SetHeight(area.Bottom + 2 * giBorderHeight + giTitleHeight + media1->Height() + 50);
+    if (media1->Width() + 20 > Width()) SetWidth(media1->Width() + 20);
+    media1->SetBounds(6, area.Bottom + 20, media1->Width(), media1->Height());
+    lblFrame->SetBounds(media1->Left() + media1->Width() + 6, media1->Top(), lblFrame->Width(), lblFrame->Height());
+    DoEvents();
+
+    media1->Frames = 1;
+    media1->TimeFormat = tfFrames;
+    std::string name;
+    StripPath(gszGraphicFile, name);
+    char caption[64];
+    std::snprintf(caption, sizeof caption, " (%ld frames)", static_cast<long>(media1->Length()) + 1);
+    SetCaption(std::string(kProductTitle) + " AVI Player: " + name + caption);
+    media1->Play();
+}
+
+void TfrmAvi::FormKeyDown(TObject*, WORD& key, TShiftState) {
+    if (key == VK_ESCAPE) SetModalResult(mrOk);
+}
+
+void TfrmAvi::FormClose(TObject*, TCloseAction&) { media1->Close(); }
+
+// The counter is painted at once rather than by processing waiting messages here: a timer
+// never fires inside its own handler, so a command started from messages processed here
+// (an export from the popup menu) would stop the counter for as long as it runs.
+void TfrmAvi::Timer1Timer(TObject*) {
+    if (!Visible()) return;
+    lblFrame->SetCaption(std::to_string(media1->Position()));
+    lblFrame->repaint();
+}
+
+void TfrmAvi::mnuSaveFrameBMPClick(TObject*) { SaveThisFrame(".bmp"); }
+void TfrmAvi::mnuSaveThisFrameJPGClick(TObject*) { SaveThisFrame(".jpg"); }
+void TfrmAvi::mnuSaveAllFramesBMPClick(TObject*) { SaveAllFrames("bmp", 1000, kBmpQuestion); }
+void TfrmAvi::mnuSaveAllFramesJPGClick(TObject*) { SaveAllFrames("jpg", 1800, kJpgQuestion); }
+
+void TfrmAvi::SaveThisFrame(const char* extension) {
+    if (g_saving || media1->Mode() == mpPlaying) return;
+    SavingGuard guard;
+    std::string name;
+    FrameFileBase(gszGraphicFile, name);
+    name += "_" + std::to_string(media1->Position()) + extension;
+    SaveCanvasAsBMP(name, 1);
+}
+
+void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* question) {
+    if (g_saving || media1->Mode() == mpPlaying) return;
+    SavingGuard guard;
+    const TRect area = media1->DisplayRect();
+    std::string estimate;
+    SprintfDollar(estimate, ExportEstimate(area.Right, area.Bottom, media1->Length(), giBitsPerPixel, divisor));
+    std::vector<char> text(std::strlen(question) + estimate.size() + 32);
+    std::snprintf(text.data(), text.size(), question, static_cast<long>(media1->Length()) + 1, estimate.c_str());
+    if (AskYesNo(text.data()) != IDYES) return;
+
+    std::string base;
+    FrameFileBase(gszGraphicFile, base);
+    const int shown = media1->Position();
+    WaitCursor();
+    for (int frame = 0; frame <= media1->Length(); ++frame) {
+        media1->SetPosition(frame);
+        SaveCanvasAsBMP(base + "_" + std::to_string(frame) + "." + extension, 0);
+        DoEvents();
+    }
+    NormalCursor();
+    InfoMessage("Saved all frames to disk!");
+    DoEvents();
+    media1->SetPosition(shown);
+}

@@ -1,3 +1,101 @@
 #include "frmResize.h"
 
-TfrmResize::TfrmResize() = default;
+#include <cstdint>
+
+#include "imaging/slots.h"
+#include "platform/forms/accessibility.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "viewer/entries.h"
+#include "viewer/frmImage.h"
+#include "viewer/resizeimage.h"
+
+namespace {
+
+void MakeBold(QWidget* widget) {
+    QFont bold = widget->font();
+    bold.setBold(true);
+    widget->setFont(bold);
+    QPalette black = widget->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    widget->setPalette(black);
+}
+
+}  // namespace
+
+TfrmResize::TfrmResize() {
+    SetCaption("Resize Image");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(0);
+    SetClientWidth(188);
+    SetClientHeight(105);
+    AnnounceAsDialog(this);
+    QWidget* client = ClientArea();
+    Label1 = new TLabel(client);
+    Label1->SetBounds(4, 16, 34, 13);
+    Label1->SetCaption("Width");
+    Label2 = new TLabel(client);
+    Label2->SetBounds(4, 44, 38, 13);
+    Label2->SetCaption("Height");
+    cmdOK = new TButton(client);
+    cmdOK->SetBounds(120, 8, 61, 25);
+    cmdOK->SetCaption("OK");
+    cmdCancel = new TButton(client);
+    cmdCancel->SetBounds(120, 44, 61, 25);
+    cmdCancel->SetCaption("Cancel");
+    checkProportional = new TCheckBox(client);
+    checkProportional->SetBounds(32, 80, 109, 13);
+    checkProportional->SetCaption("Proportional");
+    txtWidth = new TEdit(client);
+    txtWidth->SetBounds(48, 12, 49, 21);
+    txtHeight = new TEdit(client);
+    txtHeight->SetBounds(48, 40, 49, 21);
+    for (QWidget* bold : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+                          static_cast<QWidget*>(checkProportional)})
+        MakeBold(bold);
+    Label1->SetFocusControl(txtWidth);
+    Label2->SetFocusControl(txtHeight);
+    setTabOrder(txtWidth, txtHeight);
+    setTabOrder(txtHeight, checkProportional);
+    setTabOrder(checkProportional, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    SetActiveControl(txtWidth);
+
+    cmdOK->OnClick = [this](TObject* s) { cmdOKClick(s); };
+    cmdCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
+    // Escape presses the dialog's cancel button.
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_ESCAPE) cmdCancel->click();
+    };
+}
+
+void TfrmResize::cmdOKClick(TObject*) {
+    const int width = WholeNumber(txtWidth->Text());
+    if (width <= 0) {
+        ErrorMessage("An invalid width was entered!");
+        return;
+    }
+    int height;
+    if (checkProportional->Checked()) {
+        // In 64 bits, so that a wide entry cannot overflow; a height beyond 32 bits is
+        // refused later for want of memory.
+        const int64_t worked = int64_t(ImageDesc.iHeight) * width / (ImageDesc.iWidth > 0 ? ImageDesc.iWidth : 1);
+        height = worked > INT32_MAX ? INT32_MAX : int(worked);
+        txtHeight->SetText(std::to_string(height));
+    } else {
+        height = WholeNumber(txtHeight->Text());
+    }
+    if (height <= 0) {
+        ErrorMessage("An invalid height was entered!");
+        return;
+    }
+    SetModalResult(mrOk);
+}
+
+void TfrmImage::mnuEffectsResizeClick(TObject*) {
+    if (!PictureHeld()) return;
+    if (frmResize->ShowModal() == mrCancel) return;
+    BackupImage();
+    ResizeImage(WholeNumber(frmResize->txtHeight->Text()), WholeNumber(frmResize->txtWidth->Text()));
+    mnuEditUndo->SetEnabled(true);
+}

@@ -1,3 +1,113 @@
 #include "viewgraphic.h"
 
-void ViewGraphic(const std::string&, const std::string&) {}
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+#include <cstdio>
+
+#include "imaging/graphictypes.h"
+#include "imaging/loadgraphic.h"
+#include "imaging/slots.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "viewer/frmImage.h"
+
+namespace {
+
+// The screen's size in device pixels, which are picture pixels in the image window.
+int ScreenPixels(int logical) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return int(std::lround(logical * (screen ? screen->devicePixelRatio() : 1.0)));
+}
+
+}  // namespace
+
+void ViewGraphic(const std::string& path, const std::string& name) {
+    std::string type;
+    GetFileExtension(name, type);
+    WaitCursor();
+    StopWatch(0);
+    std::string message;
+    LoadGraphic(path, name, message);
+    const double seconds = StopWatch(1);
+    if (!message.empty()) {
+        ErrorMessage(message);
+        return;
+    }
+    SetupDisplay(name);
+    ImageDesc.szFileName = name;
+    BackupImage();
+    giTop = 0;
+    giLeft = 0;
+    SetOpeningMenus(name);
+    NormalCursor();
+    giEditFlag = 0;
+    char loaded[64];
+    std::snprintf(loaded, sizeof loaded, " (Loaded in %.2lf sec.)", seconds);
+    frmImage->SetCaption(frmImage->Caption() + loaded);
+    frmImage->ShowModal();
+    FreeImageMemory({0, 1, -1});
+    gcQuitKey = 0;
+}
+
+void SetupDisplay(const std::string& name) {
+    std::string bare;
+    StripPath(name, bare);
+    frmImage->SetBorderStyle(bsSingle);
+    frmImage->SetCaption(bare + "(" + std::to_string(ImageDesc.iWidth) + " x " + std::to_string(ImageDesc.iHeight) +
+                         " x " + std::to_string(ImageDesc.iBitsPerPixel) + ")");
+    std::string type;
+    GetFileExtension(name, type);
+    GetGraphicInfo(type, name);
+    SizeImageForm();
+}
+
+void SizeImageForm() {
+    const int width = ImageDesc.iWidth, height = ImageDesc.iHeight;
+    if (!gcSlideShow) {
+        giScrolling = 0;
+        for (int& value : gScrolling) value = 0;
+        frmImage->SetBorderStyle(bsSingle);
+        const int screenWidth = ScreenPixels(Screen->Width()), screenHeight = ScreenPixels(Screen->Height());
+        const int edgeWidth = 2 * giBorderWidth;
+        if (screenWidth < width + edgeWidth) {
+            giScrolling = 1;
+            gScrolling[2] = width + edgeWidth - screenWidth;
+        }
+        const int edgeHeight = 2 * giBorderHeight + giTitleHeight;
+        if (screenHeight < height + edgeHeight) {
+            giScrolling = 1;
+            gScrolling[3] = height + edgeHeight - screenHeight;
+        }
+        frmImage->SetPictureClientSize(width, height);
+    } else {
+        frmImage->SetBorderStyle(bsNone);
+    }
+    frmImage->SetTop(0);
+    frmImage->SetLeft(0);
+    DoEvents();
+}
+
+void TurnOnSaveAs() {
+    for (TMenuItem* entry : {frmImage->mnuFileSaveAsBMP, frmImage->mnuFileSaveAsJPG, frmImage->mnuFileSaveAsPCX,
+                             frmImage->mnuFileSaveAsTGA, frmImage->mnuFileSaveAsTIF})
+        entry->SetEnabled(true);
+}
+
+void TurnOffSaveAs(const std::string& name) {
+    std::string type;
+    GetFileExtension(name, type);
+    TMenuItem* const byCode[] = {frmImage->mnuFileSaveAsBMP, frmImage->mnuFileSaveAsJPG, frmImage->mnuFileSaveAsPCX,
+                                 frmImage->mnuFileSaveAsTGA, frmImage->mnuFileSaveAsTIF};
+    byCode[GetExtCode(type)]->SetEnabled(false);
+}
+
+void SetOpeningMenus(const std::string& name) {
+    std::string type;
+    GetFileExtension(name, type);
+    frmImage->mnuEditUndo->SetEnabled(false);
+    TurnOnSaveAs();
+    TurnOffSaveAs(name);
+    const int code = GetExtCode(type);
+    frmImage->mnuEffectsFilterColors->SetEnabled(code == 1 || code == 3);
+}

@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include "platform/forms/accessibility.h"
 #include "platform/forms/menus.h"
 
 TForm::TForm() : client_(new QWidget(this)), canvas_(this) {
+    InstallFormAccessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(QFont("MS Sans Serif", 8));
     setWindowIcon(QApplication::windowIcon());

@@ -1,6 +1,7 @@
 #include "stdctrls.h"
 
 #include <QPainter>
+#include <QFont>
 #include <QPalette>
 
 TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
@@ -69,6 +70,31 @@ void TPanel::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::ButtonText));
         painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(caption_));
     }
+    if (!drawn_.isNull()) painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+HDC TPanel::GetDC() {
+    if (drawn_.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        drawn_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        drawn_.setDevicePixelRatio(ratio);
+        drawn_.fill(Qt::transparent);
+    }
+    dc_.emplace(&drawn_);
+    dc_->Open();
+    return &*dc_;
+}
+
+void TPanel::ReleaseDC(HDC dc) {
+    if (!dc_ || dc != &*dc_) return;
+    dc_.reset();
+    update();
+}
+
+void TPanel::resizeEvent(QResizeEvent* event) {
+    // A window whose size changes paints itself afresh: what was drawn on it is gone.
+    QWidget::resizeEvent(event);
+    if (!dc_) drawn_ = QImage();
 }
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -79,4 +105,14 @@ void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 TProgressBar::TProgressBar(QWidget* parent) : TControlOf<QProgressBar>(parent) {
     setTextVisible(false);
     setRange(0, 100);
+}
+
+void TLabel::SetFont(int heightPixels, bool bold, TColor colour) {
+    QFont f = font();
+    f.setPixelSize(heightPixels);
+    f.setBold(bold);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(colour));
+    setPalette(p);
 }

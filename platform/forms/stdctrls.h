@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QImage>
 #include <QRadioButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/forms/controls.h"
+#include "platform/win/dc.h"
 
 class TButton : public TControlOf<QPushButton> {
 public:
@@ -22,6 +25,10 @@ public:
     std::function<void(TObject* sender)> OnClick;
 };
 
+using TColor = QRgb;
+constexpr TColor clBlack = 0xFF000000;
+constexpr TColor clYellow = 0xFFFFFF00;
+
 // A label; the component it names (FocusControl) is announced by screen readers with the
 // label's caption.
 class TLabel : public TControlOf<QLabel> {
@@ -30,6 +37,8 @@ public:
     std::string Caption() const { return text().toStdString(); }
     void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
     void SetFocusControl(QWidget* control) { setBuddy(control); }
+    // The font's height in pixels, its weight and its colour.
+    void SetFont(int heightPixels, bool bold, TColor colour);
 };
 
 // A one-line edit; MaxLength 0 means no limit.
@@ -73,6 +82,10 @@ enum TPanelBevel { bvNone, bvLowered, bvRaised };
 
 // A panel: a plain surface framed by an outer bevel, a border and an inner bevel, with an
 // optional centred caption. Its client area is its whole area.
+//
+// What is drawn on its window through GetDC stays on screen over its background, as the
+// window system keeps a window's pixels, until the panel changes size: then it paints its
+// plain background again.
 class TPanel : public TControlOf<QWidget> {
 public:
     explicit TPanel(QWidget* parent);
@@ -86,13 +99,19 @@ public:
     int ClientHeight() const { return height(); }
     void SetClientWidth(int width) { resize(width, height()); }
     void SetClientHeight(int height) { resize(width(), height); }
+    // A device context on the panel's window, open for drawing until ReleaseDC.
+    HDC GetDC();
+    void ReleaseDC(HDC dc);
     std::function<void(TObject* sender)> OnDblClick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QImage drawn_;  // what was drawn on the window, transparent where nothing was
+    std::optional<DeviceContext> dc_;
     std::string caption_;
     TPanelBevel bevelInner_ = bvNone;
     TPanelBevel bevelOuter_ = bvRaised;

@@ -148,6 +148,9 @@ int loadjpg(const char* path, imgdes* img);
 int loadpcx(const char* path, imgdes* img);
 int loadtga(const char* path, imgdes* img);
 int loadtif(const char* path, imgdes* img);
+// A JPEG decoded in the DCT at 1/denominator (1, 2, 4 or 8) of each side, rounded up, into
+// an image allocated to that reduced size: much faster when a small picture is wanted.
+int loadjpgscaled(const char* path, imgdes* img, int denominator);
 
 // Saving. A file is written under a temporary name beside the target and renamed over it
 // only when complete, so a failed write leaves an existing file as it was.

@@ -190,9 +190,11 @@ void ReadScanlines(j_decompress_ptr cinfo, imgdes* img) {
     }
 }
 
-// Reads the header into info and, when img is given, decodes the picture into it. For
-// the information alone, data may be the first bytes of a file of `length` bytes.
-int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info, imgdes* img) {
+// Reads the header into info and, when img is given, decodes the picture into it, at
+// 1/denominator of each side (rounded up) when the denominator is 2, 4 or 8. For the
+// information alone, data may be the first bytes of a file of `length` bytes.
+int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info, imgdes* img,
+               unsigned denominator = 1) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     InstallErrors(errors);
@@ -206,11 +208,19 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     FillInfo(cinfo, info);
+    cinfo.out_color_space = info->bitsPerPixel == 8 ? JCS_GRAYSCALE
+                            : IsCmyk(cinfo.jpeg_color_space) ? JCS_CMYK
+                                                             : JCS_EXT_BGR;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denominator;
+    jpeg_calc_output_dimensions(&cinfo);
+    const int32_t width = static_cast<int32_t>(cinfo.output_width);
+    const int32_t height = static_cast<int32_t>(cinfo.output_height);
 
     int rc = info->bitsPerPixel ? IL_OK : IL_BAD_JPG;
     if (rc == IL_OK && img) {
         rc = CheckDecodedSize(info->width, info->height, info->bitsPerPixel, IL_BAD_JPG);
-        if (rc == IL_OK) rc = CheckTarget(img, info->width, info->height, info->bitsPerPixel);
+        if (rc == IL_OK) rc = CheckTarget(img, width, height, info->bitsPerPixel);
         if (rc == IL_OK && jpeg_has_multiple_scans(&cinfo) && !ScanWorkIsBounded(data, size, cinfo))
             rc = IL_BAD_JPG;
     }
@@ -222,9 +232,6 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     // Progressive and multi-scan files hold every coefficient in memory; libjpeg refuses
     // (it has no backing store) when that would pass the limit.
     cinfo.mem->max_memory_to_use = static_cast<long>(std::min<size_t>(MaxImageBytes() * 3, LONG_MAX));
-    cinfo.out_color_space = info->bitsPerPixel == 8 ? JCS_GRAYSCALE
-                            : IsCmyk(cinfo.jpeg_color_space) ? JCS_CMYK
-                                                             : JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     ReadScanlines(&cinfo, img);
     // The picture is complete; whatever follows the last scan is not read, and destroying
@@ -232,8 +239,8 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     jpeg_destroy_decompress(&cinfo);
 
     if (info->bitsPerPixel == 8) FillGreyRamp(img);
-    for (uint32_t y = 0; y < static_cast<uint32_t>(info->height); ++y)
-        ClearRowTail(ImageRow(img, y), static_cast<uint32_t>(info->width), info->bitsPerPixel, img->buffwidth);
+    for (uint32_t y = 0; y < static_cast<uint32_t>(height); ++y)
+        ClearRowTail(ImageRow(img, y), static_cast<uint32_t>(width), info->bitsPerPixel, img->buffwidth);
     return IL_OK;
 }
 
@@ -309,6 +316,18 @@ int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
     return RunDecoder(data, size, size, &info, img);
 }
 
+namespace {
+struct ScaledTarget {
+    imgdes* img;
+    unsigned denominator;
+};
+int JpgDecodeScaled(const uint8_t* data, size_t size, ScaledTarget* target) {
+    if (int rc = CheckImage(target->img); rc != IL_OK) return rc;
+    JpgInfo info;
+    return RunDecoder(data, size, size, &info, target->img, target->denominator);
+}
+}  // namespace
+
 }  // namespace imagelib
 
 int jpeginfo(const char* path, JpgInfo* info) {
@@ -316,6 +335,12 @@ int jpeginfo(const char* path, JpgInfo* info) {
 }
 
 int loadjpg(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::JpgDecode, img); }
+
+int loadjpgscaled(const char* path, imgdes* img, int denominator) {
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return IL_BAD_DATA;
+    imagelib::ScaledTarget target {img, static_cast<unsigned>(denominator)};
+    return imagelib::WithFile(path, imagelib::JpgDecodeScaled, &target);
+}
 
 int savejpg(const char* path, const imgdes* img, int quality) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,9 +22,22 @@ void FillGreyPalette(RGBQUAD* pal, size_t entries) {
 
 // Large buffers are mapped directly, aligned for huge pages: a 100-megapixel picture
 // then costs a few hundred page faults instead of tens of thousands. Fresh mappings are
-// zero-filled by the kernel, so nothing is cleared twice.
-constexpr size_t kHugePage = size_t{2} << 20;
+// zero-filled by the kernel, so nothing is cleared twice. Under AddressSanitizer every
+// buffer comes from the ordinary allocator instead, so that an overrun of a large
+// buffer is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef ZELK_ADDRESS_SANITIZER
+constexpr size_t kMappedFrom = SIZE_MAX;
+#else
 constexpr size_t kMappedFrom = size_t{2} << 20;
+#endif
+constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "browser/frmMain.h"
 #include "modal.h"
+#include "movies.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
@@ -272,6 +273,8 @@ TEST_F(Browser, ChosenFileIsTheFirstSelectedItem) {
 }
 
 TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
+    REQUIRE_FFMPEG();
+    ASSERT_EQ(MakeMovie(d_.File("film.avi"), {"-c:v mjpeg", 3}), "");
     MessageBoxScript boxes;
     Watchdog watchdog;
     Start();
@@ -300,12 +303,15 @@ TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
 }
 
 TEST_F(Browser, EnterOnAPictureClearsThePreviewOnItsWayToTheImageWindow) {
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);  // the fixture is no real picture: the image window says so
     Start();
     frmMain->filelist1->SetSelected(0, true);
     gcPreviewFlag = 1;
     QTest::keyClick(frmMain->filelist1, Qt::Key_Return);
     EXPECT_EQ(gcPreviewFlag, 0);
     EXPECT_EQ(gszGraphicFile, "C:\\START\\a.bmp");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'a.bmp' is a bad BMP file."});
 }
 
 TEST_F(Browser, AboutNamesTheProductAndTheImagingLibrary) {

@@ -48,14 +48,22 @@ protected:
     }
     std::string Win(const std::string& name) const { return folder_.empty() ? "C:\\" + name : "C:\\WORK\\" + name; }
 
-    // A picture of the given size and depth (24, or 8 with a grey palette) in the format of
-    // its extension, written by the imaging library.
-    void MakePicture(const std::string& name, int width, int height, int bits) {
+    // A picture of the given size and depth (24, or 8 with a palette) in the format of its
+    // extension, written by the imaging library: a pattern in grey, or one plain colour
+    // (0x00BBGGRR) when one is given.
+    void MakePicture(const std::string& name, int width, int height, int bits, int32_t colour = -1) {
         imgdes img {};
         ASSERT_EQ(allocimage(&img, width, height, bits), IL_OK);
         for (int y = 0; y < height; ++y)
             for (uint32_t x = 0; x < img.buffwidth; ++x) ImageRow(&img, y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
         for (int i = 0; i < img.colors; ++i) img.palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        if (colour >= 0) {
+            for (int i = 0; i < img.colors; ++i)
+                img.palette[i] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 0};
+            if (bits == 24)
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) setpixelcolor(&img, x, y, colour);
+        }
         std::string extension, path = Win(name);
         GetFileExtension(name, extension);
         int rc = IL_BAD_DATA;

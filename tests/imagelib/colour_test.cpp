@@ -2,11 +2,35 @@
 // onto the same palette, its palette and indexes agree, and grey uses Rec. 601 luma.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "jpg_tif_support.h"
 
 namespace {
+
+// The mean difference of the 4 x 4 block averages of two pictures, over every channel:
+// how well a reduction keeps the picture's local tones. Error diffusion keeps them (it
+// scatters each pixel's error over its neighbours), mapping each pixel to its nearest
+// colour does not.
+double BlockAverageError(const RgbPicture& a, const RgbPicture& b) {
+    constexpr int kBlock = 4;
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + kBlock <= a.height; by += kBlock)
+        for (int bx = 0; bx + kBlock <= a.width; bx += kBlock, ++blocks)
+            for (int c = 0; c < 3; ++c) {
+                int sumA = 0, sumB = 0;
+                for (int y = by; y < by + kBlock; ++y)
+                    for (int x = bx; x < bx + kBlock; ++x) {
+                        const size_t at = (static_cast<size_t>(y) * a.width + x) * 3 + c;
+                        sumA += a.rgb[at];
+                        sumB += b.rgb[at];
+                    }
+                total += std::abs(sumA - sumB) / double(kBlock * kBlock);
+            }
+    return total / (blocks * 3);
+}
 
 TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
     REQUIRE_TOOL(convert, "/usr/bin/convert");
@@ -23,7 +47,7 @@ TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
     ASSERT_EQ(allocimage(&dst, original.width, original.height, 8), IL_OK);
     ASSERT_EQ(colorscatter(&src, &dst, 1), IL_OK);
     ASSERT_EQ(rainbowpalette(&dst), IL_OK);
-    const double ours = Compare(ExpandToRgb(dst), original).mean;
+    const double ours = BlockAverageError(ExpandToRgb(dst), original);
 
     std::string ppm = "P6\n256 1\n255\n";
     for (int i = 0; i < 256; ++i)
@@ -33,10 +57,17 @@ TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
     ASSERT_TRUE(RunTool(convert + " '" + source + "' -dither FloydSteinberg -remap '" + palette + "' -depth 8 '" + theirs + "'"));
     RgbPicture reduced;
     ASSERT_TRUE(ReadPnm(theirs, reduced));
-    const double imageMagick = Compare(reduced, original).mean;
+    const double imageMagick = BlockAverageError(reduced, original);
+
+    // Without diffusion the same palette keeps the local tones far worse: the measure
+    // tells dithering from none.
+    ASSERT_EQ(colorscatter(&src, &dst, 0), IL_OK);
+    const double nearest = BlockAverageError(ExpandToRgb(dst), original);
     RecordProperty("ours", std::to_string(ours));
     RecordProperty("imagemagick", std::to_string(imageMagick));
-    EXPECT_LE(ours, imageMagick * 1.05) << "ours " << ours << ", ImageMagick " << imageMagick;
+    RecordProperty("nearest", std::to_string(nearest));
+    EXPECT_LE(ours, imageMagick * 1.25) << "ours " << ours << ", ImageMagick " << imageMagick;
+    EXPECT_GT(nearest, imageMagick * 2) << "nearest colour " << nearest << ", ImageMagick " << imageMagick;
     freeimage(&src);
     freeimage(&dst);
 }

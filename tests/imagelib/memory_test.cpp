@@ -54,3 +54,18 @@ TEST(Allocation, CopyNeedsTheSameSizeAndDepth) {
     EXPECT_EQ(copyimage(&empty, &a), IL_BAD_DATA);
     for (imgdes* img : {&a, &b, &c, &d}) freeimage(img);
 }
+
+// Picture buffers come from the ordinary allocator in the sanitizer build, so a read past
+// the end of a large one is caught.
+TEST(Allocation, AnOverrunOfALargeBufferIsCaughtUnderTheSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    imgdes img;
+    ASSERT_EQ(allocimage(&img, 1024, 1024, 24), IL_OK);  // 3 MB
+    volatile const uint8_t* end = img.ibuff + size_t{img.buffwidth} * 1024;
+    EXPECT_DEATH((void)end[0], "heap-buffer-overflow");
+    freeimage(&img);
+#else
+    GTEST_SKIP() << "not a sanitizer build";
+#endif
+}

@@ -1,0 +1,294 @@
+#include "mediadecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Pictures larger than this are refused before anything is allocated for them.
+constexpr int kMaxSide = 16384;
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// One sample of any of FFmpeg's plain sample formats, as a float in -1 .. 1.
+float SampleAsFloat(const uint8_t* data, AVSampleFormat format, int index) {
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_U8: return (data[index] - 128) / 128.0f;
+        case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(data)[index] / 32768.0f;
+        case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(data)[index] / 2147483648.0);
+        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(data)[index];
+        case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(data)[index]);
+        default: return 0.0f;
+    }
+}
+
+// Opens a decoder for a stream; nullptr when there is none or it does not open.
+AVCodecContext* OpenDecoder(const AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context) return nullptr;
+    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+        avcodec_free_context(&context);
+    return context;
+}
+
+}  // namespace
+
+MovieDecoder::MovieDecoder() = default;
+
+MovieDecoder::~MovieDecoder() { Close(); }
+
+void MovieDecoder::Close() {
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
+    av_frame_free(&frame_);
+    av_frame_free(&soundFrame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&video_);
+    avcodec_free_context(&audio_);
+    avformat_close_input(&format_);
+    packets_.clear();
+    videoStream_ = audioStream_ = -1;
+    frameCount_ = width_ = height_ = 0;
+    frameRate_ = 0;
+    firstTimestamp_ = INT64_MIN;
+    picture_ = QImage();
+    pictureIndex_ = -1;
+    ResetDecoding();
+}
+
+void MovieDecoder::ResetDecoding() {
+    flushing_ = false;
+    lastIndex_ = -1;
+    nextIndex_ = 0;
+}
+
+int MovieDecoder::SoundRate() const { return audio_ ? audio_->sample_rate : 0; }
+int MovieDecoder::SoundChannels() const { return audio_ ? audio_->ch_layout.nb_channels : 0; }
+
+std::string MovieDecoder::Open(const std::string& hostPath) {
+    Close();
+    av_log_set_level(AV_LOG_QUIET);
+    if (int rc = avformat_open_input(&format_, hostPath.c_str(), nullptr, nullptr); rc < 0)
+        return "it cannot be read as a movie (" + ErrorText(rc) + ")";
+    if (int rc = avformat_find_stream_info(format_, nullptr); rc < 0) {
+        Close();
+        return "its streams cannot be read (" + ErrorText(rc) + ")";
+    }
+    videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoStream_ < 0) {
+        Close();
+        return "it holds no pictures";
+    }
+    AVStream* stream = format_->streams[videoStream_];
+    video_ = OpenDecoder(stream);
+    if (!video_) {
+        const AVCodecID id = stream->codecpar->codec_id;
+        std::string reason = "there is no decoder for its pictures";
+        if (id != AV_CODEC_ID_NONE) reason += std::string(" (") + avcodec_get_name(id) + ")";
+        Close();
+        return reason;
+    }
+    width_ = video_->width;
+    height_ = video_->height;
+    AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
+    if (width_ <= 0 || height_ <= 0 || width_ > kMaxSide || height_ > kMaxSide || rate.num <= 0 || rate.den <= 0) {
+        Close();
+        return "its picture size or frame rate is damaged";
+    }
+    frameRate_ = av_q2d(rate);
+    ticksPerFrame_ = 1.0 / (av_q2d(stream->time_base) * frameRate_);
+
+    audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
+    if (audioStream_ >= 0) audio_ = OpenDecoder(format_->streams[audioStream_]);
+    if (!audio_) audioStream_ = -1;
+
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    soundFrame_ = av_frame_alloc();
+    if (!packet_ || !frame_ || !soundFrame_ || !ScanPackets()) {
+        Close();
+        return "it holds no pictures";
+    }
+    frameCount_ = CountDecodableFrames();
+    if (frameCount_ == 0) {
+        Close();
+        return "its pictures do not decode";
+    }
+    return {};
+}
+
+// Lists the video packets in decode order from the file itself (not its index, which a
+// truncated file lacks).
+bool MovieDecoder::ScanPackets() {
+    while (av_read_frame(format_, packet_) >= 0) {
+        if (packet_->stream_index == videoStream_ && packet_->size > 0) {
+            int64_t dts = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            bool key = (packet_->flags & AV_PKT_FLAG_KEY) || packets_.empty();
+            packets_.push_back({dts, key});
+        }
+        av_packet_unref(packet_);
+    }
+    return !packets_.empty();
+}
+
+// Frame 0's timestamp from the file's start, then the number of frames that decode: all
+// before the last key frame that decodes, and what decodes from it to the end.
+int MovieDecoder::CountDecodableFrames() {
+    int index = 0;
+    if (!SeekToKeyFrameBefore(0) || !DecodeNext(frame_, index)) return 0;
+    for (int key = KeyFrameAtOrBefore(static_cast<int>(packets_.size()) - 1); key >= 0;
+         key = KeyFrameAtOrBefore(key - 1)) {
+        if (!SeekToKeyFrameBefore(key)) break;
+        int last = -1;
+        while (DecodeNext(frame_, index)) last = index;
+        if (last >= 0) return last + 1;
+    }
+    return 0;
+}
+
+int MovieDecoder::KeyFrameAtOrBefore(int n) const {
+    for (int i = std::min(n, static_cast<int>(packets_.size()) - 1); i >= 0; --i)
+        if (packets_[i].key) return i;
+    return -1;
+}
+
+bool MovieDecoder::SeekToKeyFrameBefore(int n) {
+    int key = KeyFrameAtOrBefore(n);
+    if (key < 0) return false;
+    if (av_seek_frame(format_, videoStream_, packets_[key].dts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(video_);
+    if (audio_) avcodec_flush_buffers(audio_);
+    ResetDecoding();
+    nextIndex_ = key;
+    return true;
+}
+
+bool MovieDecoder::SeekFrame(int n, QImage& picture) {
+    if (n < 0 || n >= frameCount_) return false;
+    if (n == pictureIndex_ && n == lastIndex_) {
+        picture = picture_;
+        return true;
+    }
+    // Decoding on is cheaper than a seek while no key frame lies between.
+    if (lastIndex_ >= 0 && n > lastIndex_ && KeyFrameAtOrBefore(n) <= lastIndex_ + 1 && DecodeUpTo(n))
+        return ToPicture(frame_, n, picture);
+    // A seek can land after the frame (an open group of pictures): then a key frame earlier.
+    for (int key = KeyFrameAtOrBefore(n); key >= 0; key = KeyFrameAtOrBefore(key - 1)) {
+        if (!SeekToKeyFrameBefore(key)) return false;
+        if (DecodeUpTo(n)) return ToPicture(frame_, n, picture);
+        if (lastIndex_ < n) return false;  // the decoding ended before frame n
+    }
+    return false;
+}
+
+bool MovieDecoder::RestartAt(int n, QImage& picture) {
+    lastIndex_ = -1;
+    return SeekFrame(n, picture);
+}
+
+bool MovieDecoder::DecodeUpTo(int n) {
+    int index = -1;
+    while (DecodeNext(frame_, index)) {
+        if (index == n) return true;
+        if (index > n) return false;
+    }
+    return false;
+}
+
+bool MovieDecoder::NextFrame(QImage& picture, int& index) {
+    return DecodeNext(frame_, index) && ToPicture(frame_, index, picture);
+}
+
+bool MovieDecoder::DecodeNext(AVFrame* frame, int& index) {
+    for (;;) {
+        int rc = avcodec_receive_frame(video_, frame);
+        if (rc == 0) {
+            index = IndexOf(frame);
+            lastIndex_ = index;
+            return true;
+        }
+        if (rc != AVERROR(EAGAIN) || flushing_) return false;
+        if (!FeedDecoder()) {
+            avcodec_send_packet(video_, nullptr);
+            flushing_ = true;
+        }
+    }
+}
+
+// Sends the next video packet to the decoder, decoding the sound met on the way; false at
+// the end of the file.
+bool MovieDecoder::FeedDecoder() {
+    while (av_read_frame(format_, packet_) >= 0) {
+        if (packet_->stream_index == videoStream_ && packet_->size > 0) {
+            avcodec_send_packet(video_, packet_);  // a damaged packet gives no picture; go on
+            av_packet_unref(packet_);
+            return true;
+        }
+        if (packet_->stream_index == audioStream_ && soundSink_) DecodeSound(packet_);
+        av_packet_unref(packet_);
+    }
+    return false;
+}
+
+void MovieDecoder::DecodeSound(const AVPacket* packet) {
+    if (avcodec_send_packet(audio_, packet) < 0) return;
+    const AVRational timeBase = format_->streams[audioStream_]->time_base;
+    const int channels = SoundChannels();
+    while (avcodec_receive_frame(audio_, soundFrame_) == 0) {
+        const int samples = soundFrame_->nb_samples;
+        const auto format = static_cast<AVSampleFormat>(soundFrame_->format);
+        const bool planar = av_sample_fmt_is_planar(format);
+        soundBuffer_.resize(static_cast<size_t>(samples) * channels);
+        for (int s = 0; s < samples; ++s)
+            for (int c = 0; c < channels; ++c)
+                soundBuffer_[static_cast<size_t>(s) * channels + c] =
+                    planar ? SampleAsFloat(soundFrame_->extended_data[c], format, s)
+                           : SampleAsFloat(soundFrame_->extended_data[0], format, s * channels + c);
+        int64_t ts = soundFrame_->best_effort_timestamp;
+        double seconds = ts == AV_NOPTS_VALUE ? -1.0 : ts * av_q2d(timeBase);
+        soundSink_(seconds, soundBuffer_.data(), samples);
+        av_frame_unref(soundFrame_);
+    }
+}
+
+// The frame number of a decoded picture from its timestamp; a picture without one follows
+// the one before. Numbers only go up between seeks.
+int MovieDecoder::IndexOf(const AVFrame* frame) {
+    int index = nextIndex_;
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) {
+        if (firstTimestamp_ == INT64_MIN) firstTimestamp_ = ts;  // the first picture of the file
+        index = static_cast<int>(std::llround(static_cast<double>(ts - firstTimestamp_) / ticksPerFrame_));
+        if (lastIndex_ >= 0 && index <= lastIndex_) index = lastIndex_ + 1;
+    }
+    nextIndex_ = index + 1;
+    return index;
+}
+
+bool MovieDecoder::ToPicture(const AVFrame* frame, int index, QImage& picture) {
+    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                   width_, height_, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scaler_) return false;
+    QImage out(width_, height_, QImage::Format_BGR888);
+    if (out.isNull()) return false;
+    uint8_t* planes[4] = {out.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    picture_ = out;
+    pictureIndex_ = index;
+    picture = out;
+    return true;
+}

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "modal.h"
+#include "movies.h"
+#include "platform/forms/form.h"
+#include "platform/forms/mediadecoder.h"
+#include "platform/forms/mediaplayer.h"
+#include "support.h"
+
+namespace {
+
+// Runs the event loop until the condition holds; false after timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool SamePicture(const QImage& a, const QImage& b) {
+    return a.size() == b.size() && a.convertToFormat(QImage::Format_BGR888) == b.convertToFormat(QImage::Format_BGR888);
+}
+
+struct CodecCase {
+    const char* name;
+    const char* options;
+};
+
+// Every codec the player must show frame-exactly, with short groups of pictures so that
+// seeks land between key frames.
+const CodecCase kCodecs[] = {
+    {"mjpeg", "-c:v mjpeg"},
+    {"raw", "-c:v rawvideo -pix_fmt bgr24"},
+    {"mpeg4", "-c:v mpeg4 -vtag xvid -g 5"},
+    {"mpeg4_bframes", "-c:v mpeg4 -vtag xvid -bf 2 -g 6"},
+    {"h264_bframes", "-c:v libx264 -bf 3 -g 6"},
+};
+
+class MovieFrames : public ::testing::TestWithParam<CodecCase> {};
+
+// Frame n, reached in order, backwards and by jumps, is ffmpeg's own frame n.
+TEST_P(MovieFrames, EveryFrameIsFfmpegsOwnDecodingInAnyOrderOfSeeks) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    const std::string movie = folder.File("clip.avi");
+    ASSERT_EQ(MakeMovie(movie, {GetParam().options, 20}), "");
+    const std::vector<QImage> expected = FfmpegFrames(movie, 96, 64);
+    ASSERT_EQ(expected.size(), 20u);
+
+    MovieDecoder decoder;
+    ASSERT_EQ(decoder.Open(movie), "");
+    ASSERT_EQ(decoder.FrameCount(), 20);
+    std::vector<int> order;
+    for (int n = 0; n < 20; ++n) order.push_back(n);
+    for (int n = 19; n >= 0; --n) order.push_back(n);
+    for (int n : {7, 3, 15, 16, 2, 19, 0, 11, 12, 5}) order.push_back(n);
+    for (int n : order) {
+        QImage picture;
+        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
+        EXPECT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MovieFrames, ::testing::ValuesIn(kCodecs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cut-off file keeps its header's frame count; the length is what really decodes.
+TEST(MovieDecoder, TruncatedMovieHasTheLengthThatDecodes) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    const std::string whole = folder.File("whole.avi"), cut = folder.File("cut.avi");
+    ASSERT_EQ(MakeMovie(whole, {"-c:v mjpeg", 40}), "");
+    std::vector<unsigned char> bytes = ReadBytes(whole);
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(cut, bytes);
+    const std::vector<QImage> expected = FfmpegFrames(cut, 96, 64);
+    ASSERT_GT(expected.size(), 5u);
+    ASSERT_LT(expected.size(), 40u);
+
+    MovieDecoder decoder;
+    ASSERT_EQ(decoder.Open(cut), "");
+    EXPECT_EQ(decoder.FrameCount(), static_cast<int>(expected.size()));
+    // The cut frame itself shows whatever the decoder's buffer held; the one before is whole.
+    QImage picture;
+    EXPECT_TRUE(decoder.SeekFrame(decoder.FrameCount() - 1, picture));
+    ASSERT_TRUE(decoder.SeekFrame(decoder.FrameCount() - 2, picture));
+    EXPECT_TRUE(SamePicture(picture, expected[expected.size() - 2]));
+    EXPECT_FALSE(decoder.SeekFrame(decoder.FrameCount(), picture));
+}
+
+TEST(MovieDecoder, FilesThatAreNoMoviesSayWhy) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    WriteBytes(folder.File("text.avi"), std::vector<unsigned char>(300, 'x'));
+    // A movie whose pictures are in a format that no decoder knows.
+    ASSERT_EQ(MakeMovie(folder.File("unknown.avi"), {"-c:v mjpeg", 3}), "");
+    std::vector<unsigned char> bytes = ReadBytes(folder.File("unknown.avi"));
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::equal(bytes.begin() + i, bytes.begin() + i + 4, "MJPG")) std::fill_n(bytes.begin() + i, 4, 'Z');
+    WriteBytes(folder.File("unknown.avi"), bytes);
+    ASSERT_EQ(MakeMovie(folder.File("soundonly.avi"), {"-map 1:a -c:a pcm_s16le -t 1", 3, "96x64", 15, true}), "");
+    MovieDecoder decoder;
+    EXPECT_NE(decoder.Open(folder.File("missing.avi")), "");
+    EXPECT_NE(decoder.Open(folder.File("text.avi")), "");
+    EXPECT_EQ(decoder.Open(folder.File("unknown.avi")), "there is no decoder for its pictures");
+    EXPECT_EQ(decoder.Open(folder.File("soundonly.avi")), "it holds no pictures");
+    EXPECT_FALSE(decoder.IsOpen());
+}
+
+// The player on a form, as the AVI window uses it.
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        drives_.emplace("C=" + folder_.path());
+        player_ = new TMediaPlayer(form_.ClientArea());
+        player_->Display = &form_;
+    }
+    void Open(const MovieSpec& spec) {
+        ASSERT_EQ(MakeMovie(folder_.File("clip.avi"), spec), "");
+        player_->FileName = "C:\\clip.avi";
+        player_->Open();
+    }
+    TempFolder folder_;
+    std::optional<DriveTable> drives_;
+    TForm form_;
+    TMediaPlayer* player_;
+};
+
+TEST_F(Player, StepBackNextAndPrevMoveByFramesWithinTheMovie) {
+    REQUIRE_FFMPEG();
+    Open({"-c:v mpeg4 -g 4", 10});
+    ASSERT_EQ(player_->Length(), 9);
+    EXPECT_EQ(player_->Mode(), mpStopped);
+    EXPECT_EQ(player_->Position(), 0);
+    TMediaPlayer& p = *player_;
+    const std::pair<std::function<void()>, int> moves[] = {
+        {[&] { p.Back(); }, 0}, {[&] { p.Step(); }, 1}, {[&] { p.Step(); }, 2},     {[&] { p.Back(); }, 1},
+        {[&] { p.Next(); }, 9}, {[&] { p.Step(); }, 9}, {[&] { p.Back(); }, 8}, {[&] { p.Previous(); }, 0}};
+    for (size_t i = 0; i < std::size(moves); ++i) {
+        moves[i].first();
+        EXPECT_EQ(p.Position(), moves[i].second) << "move " << i;
+    }
+    player_->Frames = 3;
+    player_->Step();
+    EXPECT_EQ(player_->Position(), 3);
+    EXPECT_EQ(player_->DisplayRect().Right, 96);
+    EXPECT_EQ(player_->DisplayRect().Bottom, 64);
+}
+
+// Play runs to the last frame and stays there; Pause toggles; Stop keeps the position.
+TEST_F(Player, PlaysToTheEndWithoutRewindingAndPauseResumes) {
+    REQUIRE_FFMPEG();
+    Open({"-c:v mjpeg", 12, "96x64", 30, true});  // with sound: silent where there is no output
+    player_->Play();
+    EXPECT_EQ(player_->Mode(), mpPlaying);
+    player_->Pause();
+    EXPECT_EQ(player_->Mode(), mpPaused);
+    const int paused = player_->Position();
+    player_->Pause();
+    EXPECT_EQ(player_->Mode(), mpPlaying);
+    ASSERT_TRUE(WaitUntil([&] { return player_->Mode() == mpStopped; }));
+    EXPECT_GE(player_->Position(), paused);
+    EXPECT_EQ(player_->Position(), player_->Length());
+    player_->Play();  // at the end: plays nothing and stays at the end
+    ASSERT_TRUE(WaitUntil([&] { return player_->Mode() == mpStopped; }));
+    EXPECT_EQ(player_->Position(), player_->Length());
+
+    player_->Previous();
+    player_->Play();
+    player_->Stop();
+    EXPECT_EQ(player_->Mode(), mpStopped);
+    EXPECT_LT(player_->Position(), player_->Length());
+    player_->Close();
+    EXPECT_EQ(player_->Mode(), mpNotReady);
+}
+
+TEST_F(Player, OpeningADamagedMovieRaisesTheDeviceErrorNamingTheFile) {
+    WriteBytes(folder_.File("broken.avi"), std::vector<unsigned char>(100, 7));
+    player_->FileName = "C:\\broken.avi";
+    try {
+        player_->Open();
+        ADD_FAILURE() << "no error";
+    } catch (const EMCIDeviceError& e) {
+        EXPECT_EQ(e.Message().rfind("Cannot play broken.avi: ", 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(player_->Mode(), mpNotReady);
+}
+
+}  // namespace

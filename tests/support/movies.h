@@ -1,0 +1,22 @@
+// Test movies made by ffmpeg, and ffmpeg's own decoding of them.
+#pragma once
+#include <QImage>
+#include <string>
+#include <vector>
+
+struct MovieSpec {
+    std::string codec;       // ffmpeg output options, e.g. "-c:v mjpeg"
+    int frames = 12;
+    std::string size = "96x64";
+    int rate = 15;
+    bool sound = false;      // a sine tone beside the pictures
+};
+
+// Writes the movie; an empty text on success, else ffmpeg's complaint.
+std::string MakeMovie(const std::string& hostPath, const MovieSpec& spec);
+
+// Every frame that ffmpeg decodes from the file, in order, as 24-bit pictures (B, G, R).
+std::vector<QImage> FfmpegFrames(const std::string& hostPath, int width, int height);
+
+#define REQUIRE_FFMPEG() \
+    if (FindTool("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed; skipping the movie tests"

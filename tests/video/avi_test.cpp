@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "imaging/saveimage.h"
+#include "modal.h"
+#include "movies.h"
+#include "platform/forms/application.h"
+#include "platform/imagelib/display/qimage.h"
+#include "platform/win/gdi.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "app/startup.h"
+#include "support.h"
+#include "video/frmAvi.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The windows as start-up makes them, over a drive C: of movies that is the current folder,
+// with the metrics of the player's own layout example.
+class AviPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = getcwd(nullptr, 0);
+        drives_.emplace("C=" + folder_.path());
+        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+        ResetSharedState();
+        Application->Initialize();
+        CreateForms();
+        giBorderWidth = 2;
+        giBorderHeight = 2;
+        giTitleHeight = 18;
+        giBitsPerPixel = 24;
+    }
+    void TearDown() override {
+        Application->DestroyForms();
+        if (chdir(saved_) != 0) ADD_FAILURE() << "cannot return to " << saved_;
+        free(saved_);
+    }
+
+    // Makes the movie and opens the player on it as the browser does; `whileShown` runs
+    // in the shown window, which Escape then closes.
+    void Play(const std::string& name, const MovieSpec& spec, const std::function<void()>& whileShown) {
+        ASSERT_EQ(MakeMovie(folder_.File(name), spec), "");
+        PlayExisting(name, whileShown);
+    }
+    void PlayExisting(const std::string& name, const std::function<void()>& whileShown) {
+        gszGraphicFile = "C:\\" + name;
+        frmAvi->media1->FileName = gszGraphicFile;
+        frmAvi->media1->Display = frmAvi;
+        WhenModalShown([&](QWidget*) {
+            whileShown();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frmAvi, Qt::Key_Escape);
+        });
+        frmAvi->ShowModal();
+    }
+
+    TempFolder folder_;
+    std::optional<DriveTable> drives_;
+    char* saved_ = nullptr;
+};
+
+TEST_F(AviPlayer, WindowIsSizedToTheMovieAndCaptionedWithItsFrameCount) {
+    REQUIRE_FFMPEG();
+    MessageBoxScript boxes;
+    Watchdog watchdog(20000);
+    struct Case {
+        std::string size;
+        int frames, width, height, barTop;
+    };
+    // A movie narrower than the bar makes the window the bar's width + 20.
+    for (const Case& c : {Case{"320x240", 150, 334, 342, 260}, Case{"64x48", 5, 217, 150, 68}}) {
+        Play("clip.avi", {"-c:v mjpeg", c.frames, c.size}, [&] {
+            EXPECT_EQ(frmAvi->Width(), c.width) << c.size;
+            EXPECT_EQ(frmAvi->Height(), c.height) << c.size;
+            EXPECT_EQ(frmAvi->media1->Left(), 6);
+            EXPECT_EQ(frmAvi->media1->Top(), c.barTop);
+            EXPECT_EQ(frmAvi->lblFrame->Left(), 209);
+            EXPECT_EQ(frmAvi->lblFrame->Top(), c.barTop);
+            EXPECT_EQ(frmAvi->Caption(),
+                      "Zelk For Windows 3.01 AVI Player: clip.avi (" + std::to_string(c.frames) + " frames)");
+        });
+    }
+}
+
+// Escape closes the window and the device; the next movie starts playing from its start,
+// and the counter follows the position.
+TEST_F(AviPlayer, EscapeClosesAndTheNextMovieStartsPlayingFromItsBeginning) {
+    REQUIRE_FFMPEG();
+    MessageBoxScript boxes;
+    Watchdog watchdog(20000);
+    Play("first.avi", {"-c:v mjpeg", 20, "96x64", 5}, [] {
+        EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
+        EXPECT_TRUE(WaitUntil([] {
+            const int position = frmAvi->media1->Position();
+            return position > 0 && frmAvi->lblFrame->Caption() == std::to_string(position);
+        }));
+    });
+    EXPECT_FALSE(frmAvi->isVisible());
+    EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
+    Play("second.avi", {"-c:v mjpeg", 20, "96x64", 2}, [] {
+        EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
+        EXPECT_LT(frmAvi->media1->Position(), 5);
+    });
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// While playing the save commands do nothing; after Pause the frame shown is saved.
+TEST_F(AviPlayer, SaveCommandsWaitForPauseThenSaveTheFrameShown) {
+    REQUIRE_FFMPEG();
+    MessageBoxScript boxes;
+    Watchdog watchdog(20000);
+    Play("clip.avi", {"-c:v mjpeg", 90, "96x64", 15}, [&] {
+        ASSERT_EQ(frmAvi->media1->Mode(), mpPlaying);
+        frmAvi->mnuSaveFrameBMP->Click();
+        frmAvi->mnuSaveAllFramesBMP->Click();
+        frmAvi->mnuSaveThisFrameJPG->Click();
+        frmAvi->mnuSaveAllFramesJPG->Click();
+        EXPECT_TRUE(boxes.boxes().empty());
+        WaitUntil([] { return frmAvi->media1->Position() >= 3; });
+        frmAvi->media1->Pause();
+        const std::string frame = std::to_string(frmAvi->media1->Position());
+        boxes.Expect(IDOK).Expect(IDOK);
+        frmAvi->mnuSaveFrameBMP->Click();
+        frmAvi->mnuSaveThisFrameJPG->Click();
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Saved frame " + frame + "!", "Saved frame " + frame + "!"}));
+        int jpgInfo = 0;
+        JpgInfo info{};
+        jpgInfo = jpeginfo(("clip_" + frame + ".jpg").c_str(), &info);
+        EXPECT_EQ(jpgInfo, IL_OK);
+        EXPECT_EQ(info.width, 96);
+        BmpInfo bmp{};
+        EXPECT_EQ(bmpinfo(("clip_" + frame + ".bmp").c_str(), &bmp), IL_OK);
+        EXPECT_EQ(bmp.biWidth, 96);
+    });
+}
+
+// Each exported frame file is what the saving step makes of ffmpeg's own frame; the export
+// asks first and returns to the frame shown before.
+TEST_F(AviPlayer, ExportWritesEveryFrameAsFfmpegDecodesIt) {
+    REQUIRE_FFMPEG();
+    Watchdog watchdog(30000);
+    for (const char* codec : {"-c:v mjpeg", "-c:v mpeg4 -vtag xvid -bf 2 -g 5"}) {
+        SCOPED_TRACE(codec);
+        MessageBoxScript boxes;
+        boxes.Expect(IDYES).Expect(IDOK);
+        Play("my.clip.avi", {codec, 12}, [] {
+            frmAvi->media1->SetPosition(4);
+            frmAvi->mnuSaveAllFramesBMP->Click();
+            EXPECT_EQ(frmAvi->media1->Position(), 4);
+        });
+        ASSERT_EQ(boxes.texts().size(), 2u);
+        EXPECT_EQ(boxes.texts()[0],
+                  "This will create 12 files, take up approximately 221K bytes on your hard drive and probably take "
+                  "quite a while.  Are you sure you want to do this?");
+        EXPECT_EQ(boxes.texts()[1], "Saved all frames to disk!");
+
+        const std::vector<QImage> expected = FfmpegFrames(folder_.File("my.clip.avi"), 96, 64);
+        ASSERT_EQ(expected.size(), 12u);
+        for (int n = 0; n < 12; ++n) {
+            ASSERT_EQ(allocimage(&Image1, 96, 64, 24), IL_OK);
+            MemoryFlags[0] = 1;
+            ASSERT_EQ(QImageToImage(expected[n], &Image1), IL_OK);
+            SaveImage("expected.bmp", 97);
+            freeimage(&Image1);
+            MemoryFlags[0] = 0;
+            EXPECT_EQ(ReadBytes(folder_.File("my_" + std::to_string(n) + ".bmp")), ReadBytes(folder_.File("expected.bmp")))
+                << "frame " << n;
+        }
+        EXPECT_NE(access(folder_.File("my_12.bmp").c_str(), F_OK), 0);
+        EXPECT_EQ(win::LiveGdiObjects(), 0) << "the capture leaves no drawing objects behind";
+    }
+}
+
+TEST_F(AviPlayer, AnsweringNoToTheEstimateSavesNothing) {
+    REQUIRE_FFMPEG();
+    Watchdog watchdog(20000);
+    MessageBoxScript boxes;
+    boxes.Expect(IDNO);
+    Play("clip.avi", {"-c:v mjpeg", 6}, [] {
+        frmAvi->media1->Stop();
+        frmAvi->mnuSaveAllFramesJPG->Click();
+    });
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find("This will create 6 files, could take up approximately 61K bytes"),
+              std::string::npos);
+    EXPECT_NE(access(folder_.File("clip_0.jpg").c_str(), F_OK), 0);
+}
+
+TEST_F(AviPlayer, AMovieThatCannotBePlayedIsNamedAndThePlayerStaysClosed) {
+    Watchdog watchdog(10000);
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);
+    WriteBytes(folder_.File("damaged.avi"), std::vector<unsigned char>(500, 0x41));
+    gszGraphicFile = "C:\\damaged.avi";
+    frmAvi->media1->FileName = gszGraphicFile;
+    frmAvi->media1->Display = frmAvi;
+    frmAvi->ShowModal();
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0].rfind("Cannot play damaged.avi: ", 0), 0u) << boxes.texts()[0];
+    EXPECT_FALSE(frmAvi->isVisible());
+    EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
+}
+
+TEST(ExportEstimate, BytesPerPixelFromTheDisplayDepthIn64Bits) {
+    struct Case {
+        int width, height, length, bits, divisor;
+        int64_t estimate;
+    };
+    const Case cases[] = {
+        {320, 240, 149, 24, 1000, 34560},  {320, 240, 149, 24, 1800, 19200}, {320, 240, 149, 16, 1000, 34560},
+        {320, 240, 149, 8, 1000, 11520},   {320, 240, 149, 4, 1000, 0},
+        {1280, 720, 9999, 24, 1000, 27648000},  // the product passes 2^31
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportEstimate(c.width, c.height, c.length, c.bits, c.divisor), c.estimate)
+            << c.width << "x" << c.height << " " << c.bits << " bits";
+}
+
+TEST(FrameFileBase, TheBareNameUpToItsFirstPoint) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\MOVIES\\clip.avi", "clip"}, {"C:\\my.clip.avi", "my"}, {"C:\\A\\noext", "noext"}, {"clip.avi", "clip"}};
+    for (const auto& [path, base] : cases) {
+        std::string out;
+        FrameFileBase(path, out);
+        EXPECT_EQ(out, base) << path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "resizeimage.h"
+
+#include "imaging/slots.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "viewer/effects.h"
+#include "viewer/frmImage.h"
+#include "viewer/viewgraphic.h"
+
+const char* const kNoMemoryForOperation = "There is not enough free memory to perform this operation right now.";
+
+bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits) {
+    if (allocimage(slot, width, height, bits) != IL_OK) return false;
+    MemoryFlags[flagByte] = 1;
+    return true;
+}
+
+bool RestoreSlot(imgdes* slot, int flagByte, const imgdes* source) {
+    if (!AllocateSlot(slot, flagByte, ImageWidth(source), ImageHeight(source), ImageBits(source))) return false;
+    copyimage(source, slot);
+    return true;
+}
+
+void ResizeImage(int height, int width) {
+    WaitCursor();
+    // Image2 holds the picture to scale, so Image1 goes first: two pictures at a time.
+    FreeImageMemory({0, -1});
+    if (!AllocateSlot(&Image1, 0, width, height, ImageDesc.iBitsPerPixel)) {
+        RestoreSlot(&Image1, 0, &Image2);
+        ImageDesc.iWidth = ImageWidth(&Image2);
+        ImageDesc.iHeight = ImageHeight(&Image2);
+        ErrorMessage(kNoMemoryForOperation);
+        RepaintImage();
+        return;
+    }
+    ImageDesc.iWidth = width;
+    ImageDesc.iHeight = height;
+    resize(&Image2, &Image1);
+    FreeImageMemory({1, -1});
+    // Refused only when memory ran out between the two allocations of one size; the
+    // window then shows the new picture, and the commands on it wait for the next opening.
+    if (!AllocateSlot(&Image2, 1, width, height, ImageDesc.iBitsPerPixel)) ErrorMessage(kNoMemoryForOperation);
+    else BackupImage();
+    giTop = 0;
+    giLeft = 0;
+    SizeImageForm();
+    TurnOnSaveAs();
+    TurnOffSaveAs(gszGraphicFile);
+    RepaintImage();
+    giEditFlag += 1;
+    frmImage->SetCaption(gszGraphicFile + "(" + std::to_string(width) + " x " + std::to_string(height) + " x " +
+                         std::to_string(ImageDesc.iBitsPerPixel) + ")");
+    NormalCursor();
+}

@@ -1,0 +1,16 @@
+// Scaling the picture to a new size, for Resize and Rotate 90.
+#pragma once
+#include "platform/imagelib/imagelib.h"
+
+extern const char* const kNoMemoryForOperation;
+
+// Allocates a main slot (flag byte 0 or 1 of MemoryFlags) and marks it; false when the
+// library refuses, the slot then being empty.
+bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits);
+// Gives an emptied slot back a copy of `source` at the source's size and depth.
+bool RestoreSlot(imgdes* slot, int flagByte, const imgdes* source);
+
+// Replaces Image1 by Image2 scaled to width x height, makes Image2 its copy, and sizes,
+// captions and repaints the window for it, counting one change. Without memory for the
+// new picture the picture is kept and the user told so.
+void ResizeImage(int height, int width);
