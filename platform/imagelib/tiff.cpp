@@ -147,6 +147,7 @@ struct Layout {
     uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, compression = 1, planar = 1;
     Kind kind = Kind::Grey;
     bool floating = false;       // IEEE samples of 16 or 32 bits, 0.0 to 1.0
+    bool signedSamples = false;  // two's complement grey
     bool premultiplied = false;  // grey or RGB with associated alpha
     int bits = 0;        // delivered depth
     int channels = 1;    // samples the conversion uses per pixel
@@ -174,6 +175,7 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
     switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_LOGL:  // as 8-bit grey, see ReadLayout
             if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)))) return false;
             l.kind = Kind::Grey;
             l.premultiplied = l.photometric == PHOTOMETRIC_MINISBLACK && AssociatedAlpha(tif, spp, 1);
@@ -197,7 +199,8 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
             l.channels = 3;
             l.bits = 24;
             return true;
-        case PHOTOMETRIC_RGB: {
+        case PHOTOMETRIC_RGB:
+        case PHOTOMETRIC_LOGLUV: {  // as 8-bit RGB, see ReadLayout
             if (!wide || spp < 3) return false;
             l.premultiplied = AssociatedAlpha(tif, spp, 3);
             l.kind = Kind::Rgb;
@@ -279,6 +282,12 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1 ||
         l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
         return IL_BAD_TIF;
+    // SGILog's luminance (and chroma) come from libtiff as 8-bit grey (or RGB), as its
+    // RGBA interface shows them.
+    const uint16_t photometric = Field16(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    if ((photometric == PHOTOMETRIC_LOGL || photometric == PHOTOMETRIC_LOGLUV) &&
+        TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_8BIT) != 1)
+        return IL_BAD_TIF;
     l.bitsPerSample = Field16(tif, TIFFTAG_BITSPERSAMPLE, 1);
     l.samplesPerPixel = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     l.compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -287,10 +296,15 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
         l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     l.floating = sampleFormat == SAMPLEFORMAT_IEEEFP;
-    if (l.samplesPerPixel == 0 ||
-        (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID && !l.floating))
+    l.signedSamples = sampleFormat == SAMPLEFORMAT_INT;
+    if (l.samplesPerPixel == 0 || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID &&
+                                   !l.floating && !l.signedSamples))
         return IL_BAD_TIF;
-    if (!ClassifyDirect(tif, l)) {
+    const bool direct = ClassifyDirect(tif, l);
+    if (!direct && l.signedSamples) return IL_BAD_TIF;  // the RGBA interface takes them as unsigned
+    // ImageMagick honours the sign of grey samples alone, and reads the others as bits.
+    if (l.kind != Kind::Grey) l.signedSamples = false;
+    if (!direct) {
         char message[1024];
         if (!TIFFRGBAImageOK(tif, message)) return IL_BAD_TIF;
         l.kind = Kind::Rgba;
@@ -414,10 +428,11 @@ inline float HalfToFloat(uint16_t h) {
     return h & 0x8000 ? -v : v;
 }
 
-enum class SampleFormat { U8, U16, F16, F32 };
+enum class SampleFormat { U8, U16, S16, F16, F32 };
 
 // Where channel c of a row's pixels lies: its first sample and the step between pixels.
-// Get gives 8-bit samples as they are and every wider kind on the 16-bit scale.
+// Get gives 8-bit samples as they are (signed ones too, as ImageMagick reads them) and
+// every wider kind on the 16-bit scale, signed grey from the lowest value up.
 struct Channels {
     const uint8_t* first[4];
     size_t step;
@@ -430,10 +445,13 @@ struct Channels {
             case SampleFormat::U8:
                 return *p;
             case SampleFormat::U16:
+            case SampleFormat::S16:
             case SampleFormat::F16: {
                 uint16_t v;
                 std::memcpy(&v, p, 2);
-                return format == SampleFormat::U16 ? v : FloatTo16(HalfToFloat(v));
+                return format == SampleFormat::U16   ? v
+                       : format == SampleFormat::S16 ? v ^ 0x8000u
+                                                     : FloatTo16(HalfToFloat(v));
             }
             case SampleFormat::F32: {
                 float f;
@@ -449,7 +467,7 @@ Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
     Channels ch{};
     const size_t sampleBytes = l.bitsPerSample / 8u;
     ch.format = sampleBytes == 1 ? SampleFormat::U8
-                : !l.floating    ? SampleFormat::U16
+                : !l.floating    ? (l.signedSamples ? SampleFormat::S16 : SampleFormat::U16)
                 : sampleBytes == 2 ? SampleFormat::F16
                                    : SampleFormat::F32;
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
