@@ -174,12 +174,8 @@ void SetGreyPalette(imgdes* img) {
     for (int i = 0; i < 256; ++i) img->palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
 }
 
-}  // namespace
-}  // namespace imagelib
-
 // Mode 0 maps each pixel to its nearest entry; mode 1 diffuses the error (Floyd-Steinberg).
-int colorscatter(const imgdes* src, imgdes* dst, int mode) {
-    using namespace imagelib;
+int Scatter(const imgdes* src, imgdes* dst, int mode) {
     if (int rc = CheckReduction(src, dst); rc != IL_OK) return rc;
     if (mode != 0 && mode != 1) return IL_BAD_DATA;
     const Rainbow& rainbow = TheRainbow();
@@ -202,6 +198,15 @@ int colorscatter(const imgdes* src, imgdes* dst, int mode) {
     }
     SetRainbowPalette(dst);
     return IL_OK;
+}
+
+}  // namespace
+}  // namespace imagelib
+
+// The row buffers of the scattering are the only allocations of the colour functions;
+// running out of memory for them gives IL_NO_MEMORY.
+int colorscatter(const imgdes* src, imgdes* dst, int mode) {
+    return imagelib::Guarded(IL_BAD_DATA, [&] { return imagelib::Scatter(src, dst, mode); });
 }
 
 int rainbowpalette(imgdes* dst) {

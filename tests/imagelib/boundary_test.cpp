@@ -1,5 +1,6 @@
 // No C++ exception leaves the imaging library: running out of memory inside a codec, its
-// writer or a library callback gives IL_NO_MEMORY through the codec table.
+// writer or a library callback gives IL_NO_MEMORY through the codec table, and inside
+// the colour reduction likewise.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -111,6 +112,16 @@ TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
         EXPECT_GT(refusals, 0) << "no step of this format asked for a buffer: the limit shows nothing";
         freeimage(&img);
     }
+
+    // The colour reduction's row buffers too.
+    imgdes eight{};
+    ASSERT_EQ(allocimage(&eight, 640, 400, 8), IL_OK);
+    {
+        MemoryLimit limit(4096);
+        EXPECT_EQ(colorscatter(&picture, &eight, 1), IL_NO_MEMORY);
+        EXPECT_GT(g_refused, 0);
+    }
+    freeimage(&eight);
     freeimage(&picture);
 }
 

@@ -66,14 +66,7 @@ protected:
         }
         std::string extension, path = Win(name);
         GetFileExtension(name, extension);
-        int rc = IL_BAD_DATA;
-        switch (GetExtCode(extension)) {
-            case 0: rc = savebmp(path.c_str(), &img, 0); break;
-            case 1: rc = savejpg(path.c_str(), &img, 90); break;
-            case 2: rc = savepcx(path.c_str(), &img); break;
-            case 3: rc = savetga(path.c_str(), &img, 0); break;
-            default: rc = savetif(path.c_str(), &img, 0); break;
-        }
+        const int rc = CodecOfType(GetExtCode(extension)).save(path.c_str(), &img, 90);
         freeimage(&img);
         ASSERT_EQ(rc, IL_OK) << name;
     }
