@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -136,6 +137,19 @@ std::string NormalFolder(const std::string& folder, const std::string& base) {
     return out;
 }
 
+// ---- TListBox ----
+
+bool TListBox::event(QEvent* event) {
+    bool handled = QListWidget::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        // The frame lies around the viewport; painting the whole rectangle touches only it.
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    return handled;
+}
+
 // ---- TDriveComboBox ----
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : TControlOf<QComboBox>(parent) {
@@ -170,7 +184,7 @@ void TDriveComboBox::SetDrive(char letter) {
 
 // ---- TDirectoryListBox ----
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TControlOf<QListWidget>(parent) {
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TListBox(parent) {
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Open(item); });
@@ -267,7 +281,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
 
 // ---- TFileListBox ----
 
-TFileListBox::TFileListBox(QWidget* parent) : TControlOf<QListWidget>(parent) {
+TFileListBox::TFileListBox(QWidget* parent) : TListBox(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     viewport()->setMouseTracking(true);
     directory_ = StartingFolder();

@@ -27,12 +27,23 @@ private:
 
 class TFileListBox;
 
+// A list of the file controls. While it has the keyboard focus its frame is drawn in the
+// highlight colour, so the focused list is seen at a glance, also when its current item
+// is selected.
+class TListBox : public TControlOf<QListWidget> {
+public:
+    using TControlOf<QListWidget>::TControlOf;
+
+protected:
+    bool event(QEvent* event) override;
+};
+
 // The folder list: the folders of the path from the drive root down to the current folder,
 // then the current folder's sub-folders. A double click or Enter opens a folder. Its folder
 // is the process's current folder; a change updates the linked file list first, then
 // raises OnChange. A folder that cannot be read raises Exception and changes nothing;
 // opened by the user, the exception is shown and the highlight returns to the folder shown.
-class TDirectoryListBox : public TControlOf<QListWidget> {
+class TDirectoryListBox : public TListBox {
 public:
     explicit TDirectoryListBox(QWidget* parent);
     char Drive() const { return directory_.empty() ? 0 : directory_[0]; }
@@ -60,7 +71,7 @@ private:
 // regard to case, shown from the top after each change of folder. Every reading raises
 // OnChange; so does a click or key that moves the current item, after OnClick. A right
 // click on a file that is not selected selects it alone (OnChange, no OnClick).
-class TFileListBox : public TControlOf<QListWidget> {
+class TFileListBox : public TListBox {
 public:
     explicit TFileListBox(QWidget* parent);
 

@@ -222,6 +222,27 @@ TEST(DirectoryListBox, ShowsThePathAndSubfoldersAndFollowsWithTheFileList) {
     EXPECT_EQ(folders.Directory(), "C:\\PICS\\zoo");
 }
 
+TEST(FileListBox, TheFocusedListShowsItsFocusOnItsFrame) {
+    TempFolder folder;
+    DriveTable drives("C=" + folder.path());
+    KeepCurrentFolder keep;
+    QWidget window;
+    TDirectoryListBox folders(&window);
+    TFileListBox files(&window);
+    folders.SetBounds(0, 0, 100, 100);
+    files.SetBounds(110, 0, 100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QColor highlight = files.palette().color(QPalette::Active, QPalette::Highlight);
+    auto frameColour = [](QWidget& list) { return list.grab().toImage().pixelColor(0, 50); };
+    for (QWidget* focused : {static_cast<QWidget*>(&files), static_cast<QWidget*>(&folders)}) {
+        focused->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(frameColour(files) == highlight, focused == &files);
+        EXPECT_EQ(frameColour(folders) == highlight, focused == &folders);
+    }
+}
+
 TEST(DirectoryListBox, AFolderThatCannotBeOpenedIsReportedAndBothListsStayWhereTheyWere) {
     TempFolder root;
     DriveTable drives("C=" + root.path());
