@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "imaging/saveimage.h"
+#include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/imagelib/display/print.h"
 #include "printing/getprinterdc.h"
@@ -61,6 +62,7 @@ TfrmPrint::TfrmPrint() {
     SetClientWidth(318);
     SetClientHeight(170);
     SetPosition(poScreenCenter);
+    AnnounceAsDialog(this);
     QWidget* client = ClientArea();
 
     Label1 = PlaceLabel(client, 10, "Width (inches)");
@@ -77,13 +79,15 @@ TfrmPrint::TfrmPrint() {
 
     GroupBox1 = Place<TGroupBox>(client, 176, 6, 134, 98);
     GroupBox1->SetCaption("Printing Technique");
-    QFont bold = font();
-    bold.setBold(true);
-    GroupBox1->setFont(bold);
+    QFont caption = font();
+    caption.setBold(true);
+    GroupBox1->setFont(caption);
     optionColor = PlaceOption(GroupBox1, 22, "Color");
     optionHalftone = PlaceOption(GroupBox1, 46, "Halftone");
     optionScatter = PlaceOption(GroupBox1, 70, "Scatter");
-    for (TRadioButton* option : {optionColor, optionHalftone, optionScatter}) option->setFont(font());
+    QFont plain = font();
+    plain.setBold(false);  // the caption alone is bold
+    for (TRadioButton* option : {optionColor, optionHalftone, optionScatter}) option->setFont(plain);
     optionScatter->SetChecked(true);
 
     cmdOK = Place<TButton>(client, 206, 130, 75, 25);
@@ -125,23 +129,26 @@ void TfrmPrint::cmdOKClick(TObject*) {
     if (!ReadRequest(border, technique, width, height, copies)) return;
 
     WaitCursor();
+    std::string problem;
     // Pictures deeper than 4 bits print from their grey copy, whatever the technique.
     const bool grey = ImageDesc.iBitsPerPixel > 4;
-    if (grey) ReduceToGray();
+    if (grey && ReduceToGray() != 1) problem = "There is not enough memory for the picture's grey copy.";
     const imgdes* picture = grey ? &ImageEight : &Image1;
-    std::string problem;
-    HDC printer = GetPrinterDC(problem);
+    HDC printer = problem.empty() ? GetPrinterDC(problem) : nullptr;
+    int failedPage = IL_OK;
     for (int copy = 1; copy <= copies; ++copy) {
         const RECT rect{0, 0, width * 1000, height * 1000};
         // (The library takes the image window for dialogs of its own; it shows none, and the
         // window's class is not known here.)
-        printimage(nullptr, printer, technique, picture, &rect, border, nullptr);
+        const int rc = printimage(nullptr, printer, technique, picture, &rect, border, nullptr);
+        if (failedPage == IL_OK) failedPage = rc;
         DoEvents();
     }
     if (grey) FreeImageMemory({2, -1});
     if (printer && !DeleteDC(printer)) problem = win::LastPrinterError();
     NormalCursor();
     if (!problem.empty()) ErrorMessage("Nothing was printed. " + problem);
+    else if (failedPage != IL_OK) ErrorMessage("Not every copy could be printed.");
     SetModalResult(mrOk);
 }
 
