@@ -249,7 +249,7 @@ uint64_t MaxExpansion(uint16_t compression) {
 bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const uint16_t spp = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    const uint16_t spp = std::max<uint16_t>(Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1), 1);
     const bool separate = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
     const uint32_t perPlane = separate ? chunks / spp : chunks;
     const uint16_t compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -274,8 +274,6 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     return true;
 }
 
-// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
-// uses: plane p's row r starts at row(p, r).
 // The picture's layout, from a directory whose strips or tiles lie in a file of fileSize
 // bytes.
 int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
@@ -317,6 +315,8 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
 
 // ---- Reading bands of rows --------------------------------------------------------------
 
+// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
+// uses: plane p's row r starts at row(p, r).
 class BandReader {
 public:
     int Init(TIFF* tif, const Layout& l) {
