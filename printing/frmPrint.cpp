@@ -77,13 +77,15 @@ TfrmPrint::TfrmPrint() {
 
     GroupBox1 = Place<TGroupBox>(client, 176, 6, 134, 98);
     GroupBox1->SetCaption("Printing Technique");
-    QFont bold = font();
-    bold.setBold(true);
-    GroupBox1->setFont(bold);
+    QFont caption = font();
+    caption.setBold(true);
+    GroupBox1->setFont(caption);
     optionColor = PlaceOption(GroupBox1, 22, "Color");
     optionHalftone = PlaceOption(GroupBox1, 46, "Halftone");
     optionScatter = PlaceOption(GroupBox1, 70, "Scatter");
-    for (TRadioButton* option : {optionColor, optionHalftone, optionScatter}) option->setFont(font());
+    QFont plain = font();
+    plain.setBold(false);  // the caption alone is bold
+    for (TRadioButton* option : {optionColor, optionHalftone, optionScatter}) option->setFont(plain);
     optionScatter->SetChecked(true);
 
     cmdOK = Place<TButton>(client, 206, 130, 75, 25);

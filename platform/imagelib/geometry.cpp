@@ -49,56 +49,80 @@ void Turn(const imgdes* src, imgdes* dst, Place place) {
             }
 }
 
-// One output position's share of the source positions along one axis, in 1/16384ths.
-struct Taps {
-    uint32_t first;                 // the first source position
-    std::vector<uint16_t> weights;  // of first, first + 1, ...
+// Each output position's share of `count` consecutive source positions along one axis,
+// in 1/16384ths; one count for every position keeps the inner loops plain.
+struct AxisWeights {
+    size_t count = 0;
+    std::vector<uint32_t> first;    // the first source position of each output position
+    std::vector<uint16_t> weights;  // count of them for each output position
 };
 constexpr int kWeightBits = 14;
 
 // Along an axis of `from` positions scaled to `to`: enlarging interpolates linearly between
 // the two nearest positions (pixel centres aligned, edges repeated); reducing averages the
 // area that each output position covers.
-std::vector<Taps> AxisTaps(uint32_t from, uint32_t to) {
-    std::vector<Taps> taps(to);
+AxisWeights AxisTaps(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> starts(to);
+    std::vector<std::vector<uint16_t>> lists(to);
     const double scale = static_cast<double>(from) / to;
+    AxisWeights axis;
     for (uint32_t d = 0; d < to; ++d) {
         std::vector<double> w;
-        Taps& t = taps[d];
         if (to >= from) {
             const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, from - 1.0);
-            t.first = static_cast<uint32_t>(c);
-            const double f = c - t.first;
+            starts[d] = static_cast<uint32_t>(c);
+            const double f = c - starts[d];
             w = {1 - f};
             if (f > 0) w.push_back(f);
         } else {
             const double start = d * scale, end = (d + 1) * scale;
-            t.first = static_cast<uint32_t>(start);
+            starts[d] = static_cast<uint32_t>(start);
             const uint32_t last = std::min(from - 1, static_cast<uint32_t>(std::ceil(end)) - 1);
-            for (uint32_t i = t.first; i <= last; ++i)
+            for (uint32_t i = starts[d]; i <= last; ++i)
                 w.push_back((std::min<double>(end, i + 1) - std::max<double>(start, i)) / scale);
         }
         // Rounded to whole 1/16384ths that add up exactly to one, the remainder on the largest.
         int total = 0;
         for (double v : w) {
-            t.weights.push_back(static_cast<uint16_t>(std::lround(v * (1 << kWeightBits))));
-            total += t.weights.back();
+            lists[d].push_back(static_cast<uint16_t>(std::lround(v * (1 << kWeightBits))));
+            total += lists[d].back();
         }
-        auto largest = std::max_element(t.weights.begin(), t.weights.end());
+        auto largest = std::max_element(lists[d].begin(), lists[d].end());
         *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
+        axis.count = std::max(axis.count, lists[d].size());
     }
-    return taps;
+    // Every position gets `count` weights; the window moves left where it would pass the end.
+    axis.first.resize(to);
+    axis.weights.assign(static_cast<size_t>(to) * axis.count, 0);
+    for (uint32_t d = 0; d < to; ++d) {
+        axis.first[d] = std::min(starts[d], from - static_cast<uint32_t>(axis.count));
+        std::copy(lists[d].begin(), lists[d].end(), axis.weights.begin() + d * axis.count + (starts[d] - axis.first[d]));
+    }
+    return axis;
+}
+
+// One source row scaled across into 16-bit values with 8 fractional bits.
+template <size_t C>
+void ScaleRowAcross(const uint8_t* in, uint16_t* out, const AxisWeights& across) {
+    const size_t count = across.count;
+    const uint16_t* w = across.weights.data();
+    for (size_t x = 0; x < across.first.size(); ++x, w += count, out += C) {
+        const uint8_t* p = in + across.first[x] * C;
+        uint32_t sum[C] = {};
+        for (size_t k = 0; k < count; ++k, p += C)
+            for (size_t c = 0; c < C; ++c) sum[c] += w[k] * p[c];
+        for (size_t c = 0; c < C; ++c)
+            out[c] = static_cast<uint16_t>((sum[c] + (1 << (kWeightBits - 9))) >> (kWeightBits - 8));
+    }
 }
 
 // Scales the channel values of a 24-bit or grey picture: each source row scaled across
-// once into a cache of 16-bit values with 8 fractional bits, then rows of the cache
-// combined down.
+// once into a cache of rows, then rows of the cache combined down.
 int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
     const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), sh = static_cast<uint32_t>(ImageHeight(src));
     const uint32_t dw = static_cast<uint32_t>(ImageWidth(dst)), dh = static_cast<uint32_t>(ImageHeight(dst));
-    const std::vector<Taps> across = AxisTaps(sw, dw), down = AxisTaps(sh, dh);
-    size_t cacheRows = 0;
-    for (const Taps& t : down) cacheRows = std::max(cacheRows, t.weights.size());
+    const AxisWeights across = AxisTaps(sw, dw), down = AxisTaps(sh, dh);
+    const size_t cacheRows = down.count;
     const size_t rowValues = static_cast<size_t>(dw) * channels;
     auto cache = TryArray<uint16_t>(cacheRows * rowValues);
     auto cachedRow = TryArray<int64_t>(cacheRows);
@@ -108,23 +132,19 @@ int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
 
     auto scaledRow = [&](uint32_t y) {
         uint16_t* row = cache.get() + (y % cacheRows) * rowValues;
-        if (cachedRow[y % cacheRows] == y) return row;
-        cachedRow[y % cacheRows] = y;
-        const uint8_t* in = ImageRow(src, y);
-        for (uint32_t x = 0; x < dw; ++x)
-            for (size_t c = 0; c < channels; ++c) {
-                uint32_t sum = 0;
-                const uint8_t* p = in + across[x].first * channels + c;
-                for (uint16_t w : across[x].weights) sum += w * *p, p += channels;
-                row[x * channels + c] = static_cast<uint16_t>((sum + (1 << (kWeightBits - 9))) >> (kWeightBits - 8));
-            }
+        if (cachedRow[y % cacheRows] != y) {
+            cachedRow[y % cacheRows] = y;
+            if (channels == 3) ScaleRowAcross<3>(ImageRow(src, y), row, across);
+            else ScaleRowAcross<1>(ImageRow(src, y), row, across);
+        }
         return row;
     };
     for (uint32_t y = 0; y < dh; ++y) {
         std::fill(sums.get(), sums.get() + rowValues, 0);
-        for (size_t k = 0; k < down[y].weights.size(); ++k) {
-            const uint16_t* row = scaledRow(down[y].first + static_cast<uint32_t>(k));
-            const uint32_t w = down[y].weights[k];
+        for (size_t k = 0; k < cacheRows; ++k) {
+            const uint32_t w = down.weights[y * cacheRows + k];
+            if (w == 0) continue;
+            const uint16_t* row = scaledRow(down.first[y] + static_cast<uint32_t>(k));
             for (size_t i = 0; i < rowValues; ++i) sums[i] += w * row[i];
         }
         uint8_t* out = ImageRow(dst, y);

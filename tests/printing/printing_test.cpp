@@ -425,7 +425,6 @@ TEST_F(Printing, CupsQueue) {
     EXPECT_LT(page.At(25, 20), 40);    // the black half, at the paper's corner
     EXPECT_GT(page.At(75, 20), 215);   // the white half
     EXPECT_GT(page.At(25, 100), 215);  // below the 3-inch-high picture
-    std::remove(pdf_.c_str());
 
     SetDevice("ZelkRefuse,CUPS,CUPS:");
     const std::vector<std::string> boxes = PressOK("4", "1");
