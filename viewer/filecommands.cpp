@@ -57,7 +57,10 @@ void TfrmImage::mnuEditCopyClick(TObject*) {
 void TfrmImage::mnuEffectsWallpaperClick(TObject*) {
     if (!PictureHeld()) return;
     std::string folder;
-    GetWindowsDirectory(folder);
+    if (!GetWindowsDirectory(folder)) {
+        ErrorMessage("The Windows folder cannot be found or created, so the wallpaper cannot be written.");
+        return;
+    }
     const std::string path = folder + "\\zelk30.bmp";
     SaveImage(path, 97);
     WaitCursor();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/forms/application.h"
+#include "platform/imagelib/display/print.h"
 #include "platform/imagelib/imagelib.h"
 #include "imaging/slots.h"
 #include "platform/win/files.h"
@@ -365,6 +366,31 @@ TEST_F(Printing, MissingOrFailingPrinterSaysWhy) {
         EXPECT_EQ(MemoryFlags[3], 0);
     }
     EXPECT_FALSE(win::FileExists("C:" + pdf_));
+}
+
+// printimage refuses what it cannot print before it starts a page: a job of such calls
+// prints nothing.
+TEST_F(Printing, PrintImageRefusesBadRequestsWithoutAPage) {
+    MakePicture(8, 8, 24, [](int, int) { return 0; });
+    imgdes empty{};
+    const RECT good{0, 0, 1000, 1000};
+    const RECT flat{0, 0, 1000, 0}, negative{-10, 0, 1000, 1000}, huge{0, 0, 2'000'000'000, 1000};
+    struct Case {
+        const imgdes* img;
+        const RECT* rect;
+        int technique, border, result;
+    } cases[] = {
+        {&empty, &good, PRT_COLOR, 0, IL_BAD_DATA}, {&Image1, nullptr, PRT_COLOR, 0, IL_BAD_DATA},
+        {&Image1, &flat, PRT_COLOR, 0, IL_BAD_DATA}, {&Image1, &negative, PRT_COLOR, 0, IL_BAD_DATA},
+        {&Image1, &huge, PRT_SCATTER, 0, IL_BAD_DATA}, {&Image1, &good, 3, 0, IL_BAD_DATA},
+        {&Image1, &good, PRT_HALFTONE, -1, IL_BAD_DATA},
+    };
+    HDC printer = CreateDC("pdf", "Zelk PDF", "FILE:" + pdf_, nullptr);
+    ASSERT_NE(printer, nullptr);
+    for (const Case& c : cases) EXPECT_EQ(printimage(nullptr, printer, c.technique, c.img, c.rect, c.border, nullptr), c.result);
+    EXPECT_TRUE(DeleteDC(printer));
+    EXPECT_FALSE(win::FileExists("C:" + pdf_));
+    EXPECT_EQ(printimage(nullptr, nullptr, PRT_COLOR, &Image1, &good, 0, nullptr), IL_PRINT_FAILED);
 }
 
 // The CUPS scheduler, started here when it is not running (as root, as CI runs), with a

@@ -1,0 +1,160 @@
+// Opening a picture in the image window against decoding it alone, and the window's peak
+// memory on a large picture.
+//
+//     viewer_bench open FILE [RUNS]     best seconds of the bare decode and of the opening
+//                                       (load, backup, first paint), and their ratio
+//     viewer_bench memory WIDTH HEIGHT  peak memory of opening a generated JPEG of that
+//                                       size in the window, against its two slots
+//
+// The window system is the one QT_QPA_PLATFORM names (offscreen when unset).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/startup.h"
+#include "imaging/graphictypes.h"
+#include "platform/forms/application.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/win/files.h"
+#include "platform/win/qtwindowsystem.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "viewer/frmImage.h"
+#include "viewer/viewgraphic.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double BareDecode(const std::string& path) {
+    const auto start = Clock::now();
+    std::string extension;
+    GetFileExtension(path, extension);
+    GetGraphicInfo(extension, path);
+    const GraphicSize size = GetInfoSize(extension);
+    imgdes image{};
+    int rc = allocimage(&image, size.width, size.height, size.bits);
+    if (rc == IL_OK) rc = loadjpg(path.c_str(), &image);
+    const double seconds = Since(start);
+    freeimage(&image);
+    if (rc != IL_OK) {
+        std::fprintf(stderr, "viewer_bench: cannot decode %s: %d\n", path.c_str(), rc);
+        std::exit(1);
+    }
+    return seconds;
+}
+
+// ViewGraphic until the window has painted its picture once; the window is then closed.
+double OpenInWindow(const std::string& path) {
+    std::string name;
+    StripPath(path, name);
+    gszGraphicFile = path;
+    const auto start = Clock::now();
+    double seconds = 0;
+    QTimer::singleShot(0, [&] {
+        frmImage->Repaint();
+        seconds = Since(start);
+        gcQuitKey = 1;
+        frmImage->SetModalResult(1);
+    });
+    ViewGraphic(path, name);
+    return seconds;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Writes a width x height 24-bit JPEG in a child process, so that its picture does not
+// count in this process's peak.
+void MakeJpeg(const std::string& path, int width, int height) {
+    const pid_t child = fork();
+    if (child == 0) {
+        imgdes img{};
+        if (allocimage(&img, width, height, 24) != IL_OK) _exit(1);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = ImageRow(&img, y);
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = uint8_t(x ^ y), row[3 * x + 1] = uint8_t(x / 7 + y), row[3 * x + 2] = uint8_t(y / 5 - x);
+            }
+        }
+        _exit(savejpg(path.c_str(), &img, 90) == IL_OK ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "viewer_bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+std::string WindowsPath(const std::string& host) {
+    std::string path;
+    if (!win::ToWindowsPath(std::filesystem::absolute(host).lexically_normal().string(), path)) {
+        std::fprintf(stderr, "viewer_bench: %s lies on no drive\n", host.c_str());
+        std::exit(2);
+    }
+    return path;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: viewer_bench open FILE [RUNS] | viewer_bench memory WIDTH HEIGHT\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string mode = argv[1];
+    std::string file = argv[2];
+    int width = 0, height = 0;
+    if (mode == "memory") {
+        if (argc != 4) return Usage();
+        width = std::atoi(argv[2]);
+        height = std::atoi(argv[3]);
+        file = std::filesystem::temp_directory_path() / ("viewer_bench_" + std::to_string(getpid()) + ".jpg");
+        MakeJpeg(WindowsPath(file), width, height);
+    } else if (mode != "open") {
+        return Usage();
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    win::UseQtWindowSystem();
+    Application->Initialize();
+    CreateForms();
+    const std::string path = WindowsPath(file);
+
+    if (mode == "open") {
+        const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        double bare = 1e9, window = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            bare = std::min(bare, BareDecode(path));
+            window = std::min(window, OpenInWindow(path));
+        }
+        std::printf("bare decode %.4f s, window open %.4f s, ratio %.2f\n", bare, window, window / bare);
+    } else {
+        const long before = PeakKilobytes();
+        OpenInWindow(path);
+        const double grownMb = (PeakKilobytes() - before) / 1024.0;
+        const double slotsMb = 2.0 * width * height * 3 / (1024.0 * 1024.0);
+        std::printf("peak growth %.1f MB, two slots %.1f MB, over the slots %.1f MB\n", grownMb, slotsMb,
+                    grownMb - slotsMb);
+        std::filesystem::remove(file);
+    }
+    Application->DestroyForms();
+    return 0;
+}

@@ -1,0 +1,226 @@
+// The image window: opening, caption and menus, sizing, scrolling, closing, and how screen
+// readers announce the windows.
+#include <QAccessible>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "browser/frmMain.h"
+#include "modal.h"
+#include "platform/win/files.h"
+#include "viewer/frmAmount.h"
+#include "viewer/frmResize.h"
+#include "viewer_support.h"
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t g_tickStep = 0;
+uint32_t SteppingTicks() { return g_tick += g_tickStep; }
+
+// Runs ViewGraphic as the browser does; `inside` runs once the window shows and must
+// close it.
+void ViewWhileShown(const std::string& path, const std::string& name, std::function<void()> inside) {
+    Watchdog watchdog;
+    gszGraphicFile = path;
+    WhenModalShown([&](QWidget*) { inside(); });
+    ViewGraphic(path, name);
+}
+
+TEST_F(ViewerTest, CaptionCarriesSizeDepthAndLoadTime) {
+    WritePicture("beach.jpg", 64, 48);
+    struct Case {
+        uint32_t ms;
+        const char* caption;
+    } cases[] = {{4, "beach.jpg(64 x 48 x 24) (Loaded in 0.00 sec.)"},
+                 {1500, "beach.jpg(64 x 48 x 24) (Loaded in 1.50 sec.)"}};
+    for (const Case& c : cases) {
+        g_tickStep = c.ms;
+        win::SetTickSource(SteppingTicks);
+        std::string caption;
+        ViewWhileShown(Win("beach.jpg"), "beach.jpg", [&] {
+            caption = frmImage->Caption();
+            QTest::keyClick(frmImage, Qt::Key_Escape);
+        });
+        win::SetTickSource(nullptr);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(MemoryFlags[0] + MemoryFlags[1], 0) << "both slots are released after closing";
+        EXPECT_EQ(gcQuitKey, 0);
+    }
+}
+
+TEST_F(ViewerTest, OpeningOffersEveryOtherFormatAndFiltersForJpgAndTga) {
+    struct Case {
+        const char* name;
+        TMenuItem* TfrmImage::*disabled;
+        bool filters;
+    } cases[] = {{"a.bmp", &TfrmImage::mnuFileSaveAsBMP, false},
+                 {"b.jpg", &TfrmImage::mnuFileSaveAsJPG, true},
+                 {"c.tga", &TfrmImage::mnuFileSaveAsTGA, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePicture(c.name, 8, 8);
+        frmImage->mnuEditUndo->SetEnabled(true);
+        Open(c.name);
+        for (TMenuItem* entry : {frmImage->mnuFileSaveAsBMP, frmImage->mnuFileSaveAsJPG, frmImage->mnuFileSaveAsPCX,
+                                 frmImage->mnuFileSaveAsTGA, frmImage->mnuFileSaveAsTIF})
+            EXPECT_EQ(entry->Enabled(), entry != frmImage->*c.disabled);
+        EXPECT_EQ(frmImage->mnuEffectsFilterColors->Enabled(), c.filters);
+        EXPECT_FALSE(frmImage->mnuEditUndo->Enabled());
+    }
+}
+
+TEST_F(ViewerTest, AFileThatFailsToLoadIsReportedAndTheWindowStaysHidden) {
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);
+    frmImage->SetCaption("earlier");
+    ViewGraphic(Win("missing.bmp"), "missing.bmp");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't open 'missing.bmp'."});
+    EXPECT_FALSE(frmImage->Visible());
+    EXPECT_EQ(frmImage->Caption(), "earlier");
+}
+
+// Greatest offsets are what the outer window exceeds the screen by; an exact fit does not
+// scroll. The window itself never exceeds the screen.
+TEST_F(ViewerTest, SizeImageFormScrollsExactlyWhereTheWindowExceedsTheScreen) {
+    const int screenWidth = Screen->Width(), screenHeight = Screen->Height();
+    struct Case {
+        int width, height, scrolling, greatestX, greatestY;
+    } cases[] = {
+        {screenWidth - 4, screenHeight - 22, 0, 0, 0},
+        {screenWidth - 3, screenHeight - 22, 1, 1, 0},
+        {screenWidth - 4, screenHeight - 21, 1, 0, 1},
+        {screenWidth + 224, 500, 1, 228, 0},  // 1024 x 500 on an 800-pixel-wide screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        gScrolling[0] = gScrolling[1] = 7;
+        ImageDesc.iWidth = c.width;
+        ImageDesc.iHeight = c.height;
+        SizeImageForm();
+        EXPECT_EQ(giScrolling, c.scrolling);
+        EXPECT_EQ(gScrolling[0], 0);
+        EXPECT_EQ(gScrolling[1], 0);
+        EXPECT_EQ(gScrolling[2], c.greatestX);
+        EXPECT_EQ(gScrolling[3], c.greatestY);
+        EXPECT_EQ(frmImage->PictureClientWidth(), c.width);
+        EXPECT_EQ(frmImage->PictureClientHeight(), c.height);
+        EXPECT_LE(frmImage->Width(), screenWidth);
+        EXPECT_LE(frmImage->Height(), screenHeight);
+        EXPECT_EQ(frmImage->Left(), 0);
+        EXPECT_EQ(frmImage->Top(), 0);
+        EXPECT_EQ(frmImage->BorderStyle(), bsSingle);
+    }
+    // During a slide show the window loses its border and keeps its size.
+    gcSlideShow = 1;
+    frmImage->SetBounds(0, 0, 300, 200);
+    SizeImageForm();
+    EXPECT_EQ(frmImage->BorderStyle(), bsNone);
+    EXPECT_EQ(frmImage->Width(), 300);
+    EXPECT_EQ(frmImage->Height(), 200);
+}
+
+TEST_F(ViewerTest, KeysAndWheelScrollTenPixelsAPressClamped) {
+    WritePicture("wide.bmp", Screen->Width() + 21, Screen->Height() + 3);  // X = 25, Y = 25
+    Open("wide.bmp");
+    ASSERT_EQ(gScrolling[2], 25);
+    ASSERT_EQ(gScrolling[3], 25);
+    auto press = [](Qt::Key key) {
+        QTest::keyClick(frmImage, key);
+        return std::make_pair(giLeft, giTop);
+    };
+    using P = std::pair<int, int>;
+    EXPECT_EQ(press(Qt::Key_Left), P(0, 0));
+    EXPECT_EQ(press(Qt::Key_Right), P(10, 0));
+    EXPECT_EQ(press(Qt::Key_Right), P(20, 0));
+    EXPECT_EQ(press(Qt::Key_Right), P(25, 0));
+    EXPECT_EQ(press(Qt::Key_Right), P(25, 0));
+    EXPECT_EQ(press(Qt::Key_Down), P(25, 10));
+    EXPECT_EQ(press(Qt::Key_Home), P(0, 0));
+    EXPECT_EQ(press(Qt::Key_A), P(0, 0));
+
+    // A notch is three presses; Shift turns the wheel sideways.
+    auto wheel = [](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(frmImage, &event);
+        return std::make_pair(giLeft, giTop);
+    };
+    EXPECT_EQ(wheel(-120, Qt::NoModifier), P(0, 25));
+    EXPECT_EQ(wheel(120, Qt::NoModifier), P(0, 0));
+    EXPECT_EQ(wheel(-120, Qt::ShiftModifier), P(25, 0));
+}
+
+TEST_F(ViewerTest, APictureThatFitsDoesNotScroll) {
+    WritePicture("small.bmp", 40, 30);
+    Open("small.bmp");
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Home}) QTest::keyClick(frmImage, key);
+    EXPECT_EQ(giLeft, 0);
+    EXPECT_EQ(giTop, 0);
+}
+
+// Where the question about unsaved changes is asked, and what Yes does.
+TEST_F(ViewerTest, ClosingAsksAboutChangesOnceWhereverItCloses) {
+    WritePicture("photo.bmp", 16, 12);
+    const std::string question = "You've made changes to C:\\photo.bmp.  Do you want to save them?";
+    struct Case {
+        const char* how;
+        bool change;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", true, [] { QTest::keyClick(frmImage, Qt::Key_Escape); }},
+        {"close box", true, [] { frmImage->Close(); }},
+        {"double click", true, [] { QTest::mouseDClick(frmImage, Qt::LeftButton); }},
+        {"double click, no change", false, [] { QTest::mouseDClick(frmImage, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        MessageBoxScript boxes;
+        if (c.change) boxes.Expect(IDYES);
+        win::DeleteFile(Win("photo.bmp"));
+        WritePicture("photo.bmp", 16, 12);
+        ViewWhileShown(Win("photo.bmp"), "photo.bmp", [&] {
+            if (c.change) frmImage->mnuEffectsNegative->Click();
+            c.close();
+        });
+        EXPECT_FALSE(frmImage->Visible());
+        EXPECT_EQ(boxes.texts(), c.change ? std::vector<std::string>{question} : std::vector<std::string>{});
+        if (!c.change) continue;
+        // Yes saved the negative under the picture's own name (an 8-bit BMP, as saving does).
+        BmpInfo info{};
+        ASSERT_EQ(bmpinfo(Win("photo.bmp").c_str(), &info), IL_OK);
+        EXPECT_EQ(info.biBitCount, 8);
+    }
+}
+
+TEST_F(ViewerTest, AnyKeyEndsASlideShowWithoutAQuestion) {
+    WritePicture("slide.bmp", 16, 12);
+    Open("slide.bmp");
+    giEditFlag = 1;
+    gcSlideShow = 1;
+    frmImage->timer1->SetEnabled(true);
+    Watchdog watchdog;
+    WhenModalShown([](QWidget*) { QTest::keyClick(frmImage, Qt::Key_Shift); });
+    frmImage->ShowModal();  // an unexpected question would fail through the responder
+    EXPECT_EQ(gcSlideShow, 0);
+    EXPECT_EQ(gcQuitKey, 1);
+    gcQuitKey = 0;
+}
+
+TEST_F(ViewerTest, WindowsAreAnnouncedAsFramesAndDialogsWithTheirCaptions) {
+    struct Case {
+        TForm* form;
+        QAccessible::Role role;
+    } cases[] = {{frmMain, QAccessible::Window},
+                 {frmImage, QAccessible::Window},
+                 {frmAmount, QAccessible::Dialog},
+                 {frmResize, QAccessible::Dialog}};
+    frmImage->SetCaption("beach.jpg(640 x 480 x 24)");
+    for (const Case& c : cases) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.form);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), c.role) << c.form->Caption();
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.form->Caption());
+    }
+}
+
+}  // namespace
