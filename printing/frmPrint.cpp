@@ -127,23 +127,26 @@ void TfrmPrint::cmdOKClick(TObject*) {
     if (!ReadRequest(border, technique, width, height, copies)) return;
 
     WaitCursor();
+    std::string problem;
     // Pictures deeper than 4 bits print from their grey copy, whatever the technique.
     const bool grey = ImageDesc.iBitsPerPixel > 4;
-    if (grey) ReduceToGray();
+    if (grey && ReduceToGray() != 1) problem = "There is not enough memory for the picture's grey copy.";
     const imgdes* picture = grey ? &ImageEight : &Image1;
-    std::string problem;
-    HDC printer = GetPrinterDC(problem);
+    HDC printer = problem.empty() ? GetPrinterDC(problem) : nullptr;
+    int failedPage = IL_OK;
     for (int copy = 1; copy <= copies; ++copy) {
         const RECT rect{0, 0, width * 1000, height * 1000};
         // (The library takes the image window for dialogs of its own; it shows none, and the
         // window's class is not known here.)
-        printimage(nullptr, printer, technique, picture, &rect, border, nullptr);
+        const int rc = printimage(nullptr, printer, technique, picture, &rect, border, nullptr);
+        if (failedPage == IL_OK) failedPage = rc;
         DoEvents();
     }
     if (grey) FreeImageMemory({2, -1});
     if (printer && !DeleteDC(printer)) problem = win::LastPrinterError();
     NormalCursor();
     if (!problem.empty()) ErrorMessage("Nothing was printed. " + problem);
+    else if (failedPage != IL_OK) ErrorMessage("Not every copy could be printed.");
     SetModalResult(mrOk);
 }
 
