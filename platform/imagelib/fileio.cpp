@@ -83,9 +83,9 @@ int ReadFileHead(const char* winPath, size_t limit, FileData& out) {
     out = {};
     InputFile file;
     if (int rc = file.Open(winPath); rc != IL_OK) return rc;
-    // A compressed file never needs to be much larger than the biggest picture it can hold.
-    if (file.length() > MaxImageBytes() * 2 + (size_t{64} << 20)) return IL_NO_MEMORY;
     const size_t size = static_cast<size_t>(std::min<uint64_t>(file.length(), limit));
+    // A compressed file never needs to be much larger than the biggest picture it can hold.
+    if (size > MaxImageBytes() * 2 + (size_t{64} << 20)) return IL_NO_MEMORY;
     const size_t allocated = size ? size : 1;
     std::unique_ptr<uint8_t[], BufferDeleter> bytes(AllocateBuffer(allocated), BufferDeleter{allocated});
     if (!bytes) return IL_NO_MEMORY;

@@ -139,4 +139,20 @@ TEST(FileReading, InformationReadsTheHeadAndLoadingTheFileOnce) {
     freeimage(&picture);
 }
 
+// A file far larger than any picture it could hold is refused for loading, but its
+// information still reads from its head.
+TEST(FileReading, InformationOfAFileTooLargeToLoadReadsItsHead) {
+    TempFolder dir;
+    const std::string file = dir.File("long.bmp");
+    ASSERT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
+    ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(MaxImageBytes() * 2 + (size_t{128} << 20))), 0);  // sparse
+    BmpInfo info{};
+    ASSERT_EQ(bmpinfo(WinPath(file).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.biWidth, 7);
+    imgdes img{};
+    ASSERT_EQ(allocimage(&img, 7, 5, 24), IL_OK);
+    EXPECT_EQ(loadbmp(WinPath(file).c_str(), &img), IL_NO_MEMORY);
+    freeimage(&img);
+}
+
 }  // namespace

@@ -326,6 +326,25 @@ TEST_F(JpegTest, ScanFloodsAndBogusProgressionsAreRefusedBeforeDecoding) {
     }
 }
 
+// The information function reads the head of a file; headers that go on past it (large
+// metadata blocks before the frame header) make it read the rest.
+TEST_F(JpegTest, HeadersLongerThanTheHeadAreReadWhole) {
+    std::vector<unsigned char> bytes = Bytes(Cjpeg("b.jpg", ""));
+    std::vector<unsigned char> metadata;
+    for (int i = 0; i < 3; ++i) {
+        metadata.insert(metadata.end(), {0xFF, 0xE1, 0xEA, 0x60});  // APP1 of 60000 bytes
+        metadata.insert(metadata.end(), 59998, static_cast<unsigned char>(i));
+    }
+    bytes.insert(bytes.begin() + 2, metadata.begin(), metadata.end());
+    const std::string file = dir_.File("metadata.jpg");
+    WriteBytes(file, bytes);
+    JpgInfo info{};
+    ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
+    EXPECT_EQ(info.width, 61);
+    EXPECT_EQ(info.height, 43);
+    EXPECT_TRUE(SamePicture(OurRgb(file), Djpeg(file)));
+}
+
 TEST_F(JpegTest, AbsurdDimensionsAreRefusedBeforeDecoding) {
     std::vector<unsigned char> bytes = Bytes(Cjpeg("b.jpg", ""));
     size_t sof = FindMarker(bytes, 0xC0);
