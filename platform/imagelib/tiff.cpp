@@ -138,6 +138,7 @@ enum class Kind {
     Palette,  // values kept, the file's colour map
     Rgb,      // RGB, and YCbCr that libtiff's JPEG codec turns into RGB
     Cmyk,
+    Lab,      // CIE L*a*b*
     Rgba,     // anything else libtiff's RGBA interface reads
 };
 
@@ -146,7 +147,8 @@ struct Layout {
     uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, compression = 1, planar = 1;
     Kind kind = Kind::Grey;
     bool floating = false;       // IEEE samples of 16 or 32 bits, 0.0 to 1.0
-    bool premultiplied = false;  // RGB with associated alpha
+    bool signedSamples = false;  // two's complement grey
+    bool premultiplied = false;  // grey or RGB with associated alpha
     int bits = 0;        // delivered depth
     int channels = 1;    // samples the conversion uses per pixel
 };
@@ -154,6 +156,14 @@ struct Layout {
 uint16_t Field16(TIFF* tif, ttag_t tag, uint16_t fallback) {
     uint16_t v = fallback;
     return TIFFGetFieldDefaulted(tif, tag, &v) == 1 ? v : fallback;
+}
+
+// Whether the sample after the colour samples is alpha that they were multiplied by.
+bool AssociatedAlpha(TIFF* tif, uint16_t samplesPerPixel, uint16_t colourSamples) {
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    return samplesPerPixel > colourSamples && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
+           extraCount > 0 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
 }
 
 int DepthForIndexes(uint16_t bitsPerSample) { return bitsPerSample == 1 ? 1 : bitsPerSample <= 4 ? 4 : 8; }
@@ -165,8 +175,11 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
     switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_LOGL:  // as 8-bit grey, see ReadLayout
             if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)))) return false;
             l.kind = Kind::Grey;
+            l.premultiplied = l.photometric == PHOTOMETRIC_MINISBLACK && AssociatedAlpha(tif, spp, 1);
+            l.channels = l.premultiplied ? 2 : 1;
             l.bits = DepthForIndexes(bps);
             return true;
         case PHOTOMETRIC_PALETTE: {
@@ -186,17 +199,21 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
             l.channels = 3;
             l.bits = 24;
             return true;
-        case PHOTOMETRIC_RGB: {
+        case PHOTOMETRIC_RGB:
+        case PHOTOMETRIC_LOGLUV: {  // as 8-bit RGB, see ReadLayout
             if (!wide || spp < 3) return false;
-            uint16_t extraCount = 0;
-            uint16_t* extra = nullptr;
-            l.premultiplied = spp >= 4 && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 &&
-                              extraCount > 0 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+            l.premultiplied = AssociatedAlpha(tif, spp, 3);
             l.kind = Kind::Rgb;
             l.channels = l.premultiplied ? 4 : 3;
             l.bits = 24;
             return true;
         }
+        case PHOTOMETRIC_CIELAB:
+            if (!integers || spp < 3) return false;
+            l.kind = Kind::Lab;
+            l.channels = 3;
+            l.bits = 24;
+            return true;
         case PHOTOMETRIC_SEPARATED:
             if (!integers || spp < 4 || Field16(tif, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK) return false;
             l.kind = Kind::Cmyk;
@@ -265,6 +282,12 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1 ||
         l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
         return IL_BAD_TIF;
+    // SGILog's luminance (and chroma) come from libtiff as 8-bit grey (or RGB), as its
+    // RGBA interface shows them.
+    const uint16_t photometric = Field16(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    if ((photometric == PHOTOMETRIC_LOGL || photometric == PHOTOMETRIC_LOGLUV) &&
+        TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_8BIT) != 1)
+        return IL_BAD_TIF;
     l.bitsPerSample = Field16(tif, TIFFTAG_BITSPERSAMPLE, 1);
     l.samplesPerPixel = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     l.compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -273,10 +296,15 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
         l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     l.floating = sampleFormat == SAMPLEFORMAT_IEEEFP;
-    if (l.samplesPerPixel == 0 ||
-        (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID && !l.floating))
+    l.signedSamples = sampleFormat == SAMPLEFORMAT_INT;
+    if (l.samplesPerPixel == 0 || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID &&
+                                   !l.floating && !l.signedSamples))
         return IL_BAD_TIF;
-    if (!ClassifyDirect(tif, l)) {
+    const bool direct = ClassifyDirect(tif, l);
+    if (!direct && l.signedSamples) return IL_BAD_TIF;  // the RGBA interface takes them as unsigned
+    // ImageMagick honours the sign of grey samples alone, and reads the others as bits.
+    if (l.kind != Kind::Grey) l.signedSamples = false;
+    if (!direct) {
         char message[1024];
         if (!TIFFRGBAImageOK(tif, message)) return IL_BAD_TIF;
         l.kind = Kind::Rgba;
@@ -400,10 +428,11 @@ inline float HalfToFloat(uint16_t h) {
     return h & 0x8000 ? -v : v;
 }
 
-enum class SampleFormat { U8, U16, F16, F32 };
+enum class SampleFormat { U8, U16, S16, F16, F32 };
 
 // Where channel c of a row's pixels lies: its first sample and the step between pixels.
-// Get gives 8-bit samples as they are and every wider kind on the 16-bit scale.
+// Get gives 8-bit samples as they are (signed ones too, as ImageMagick reads them) and
+// every wider kind on the 16-bit scale, signed grey from the lowest value up.
 struct Channels {
     const uint8_t* first[4];
     size_t step;
@@ -416,10 +445,13 @@ struct Channels {
             case SampleFormat::U8:
                 return *p;
             case SampleFormat::U16:
+            case SampleFormat::S16:
             case SampleFormat::F16: {
                 uint16_t v;
                 std::memcpy(&v, p, 2);
-                return format == SampleFormat::U16 ? v : FloatTo16(HalfToFloat(v));
+                return format == SampleFormat::U16   ? v
+                       : format == SampleFormat::S16 ? v ^ 0x8000u
+                                                     : FloatTo16(HalfToFloat(v));
             }
             case SampleFormat::F32: {
                 float f;
@@ -435,7 +467,7 @@ Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
     Channels ch{};
     const size_t sampleBytes = l.bitsPerSample / 8u;
     ch.format = sampleBytes == 1 ? SampleFormat::U8
-                : !l.floating    ? SampleFormat::U16
+                : !l.floating    ? (l.signedSamples ? SampleFormat::S16 : SampleFormat::U16)
                 : sampleBytes == 2 ? SampleFormat::F16
                                    : SampleFormat::F32;
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
@@ -445,8 +477,17 @@ Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
     return ch;
 }
 
-// Bilevel, grey and palette rows: the values themselves; 2-bit values become nibbles and
-// 16-bit and floating-point grey is scaled to 8 bits.
+// A colour stored multiplied by its alpha, divided again at 16 bits and rounded, as
+// ImageMagick reads associated alpha; no alpha leaves only black or full colour.
+inline uint8_t Unpremultiply(uint32_t colour16, uint32_t alpha16) {
+    if (alpha16 == 0) return colour16 ? 255 : 0;
+    uint64_t v = (static_cast<uint64_t>(colour16) * 65535 + alpha16 / 2) / alpha16;
+    return Scale16(static_cast<uint32_t>(std::min<uint64_t>(v, 65535)));
+}
+
+// Bilevel, grey and palette rows: the values themselves; 2-bit values become nibbles,
+// 16-bit and floating-point grey is scaled to 8 bits, and grey with associated alpha is
+// divided by it.
 void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_t* out) {
     const uint8_t* in = band.row(0, r);
     const uint32_t width = l.width;
@@ -458,6 +499,10 @@ void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_
             else
                 out[x >> 1] = static_cast<uint8_t>(v << 4);
         }
+    } else if (l.premultiplied) {
+        Channels ch = RowChannels(band, l, r);
+        const uint32_t scale = ch.wide() ? 1 : 257;
+        for (uint32_t x = 0; x < width; ++x) out[x] = Unpremultiply(ch.Get(0, x) * scale, ch.Get(1, x) * scale);
     } else if (l.bitsPerSample < 8 || (l.bitsPerSample == 8 && l.samplesPerPixel == 1) ||
                (l.bitsPerSample == 8 && l.planar == PLANARCONFIG_SEPARATE)) {
         std::memcpy(out, in, (static_cast<size_t>(width) * l.bitsPerSample + 7) / 8);
@@ -468,14 +513,6 @@ void ConvertIndexRow(const BandReader& band, const Layout& l, uint32_t r, uint8_
         for (uint32_t x = 0; x < width; ++x)
             out[x] = ch.wide() ? Scale16(ch.Get(0, x) ^ flip) : static_cast<uint8_t>(ch.Get(0, x));
     }
-}
-
-// A colour stored multiplied by its alpha, divided again at 16 bits and rounded, as
-// ImageMagick reads associated alpha; no alpha leaves only black or full colour.
-inline uint8_t Unpremultiply(uint32_t colour16, uint32_t alpha16) {
-    if (alpha16 == 0) return colour16 ? 255 : 0;
-    uint64_t v = (static_cast<uint64_t>(colour16) * 65535 + alpha16 / 2) / alpha16;
-    return Scale16(static_cast<uint32_t>(std::min<uint64_t>(v, 65535)));
 }
 
 void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8_t* out) {
@@ -513,6 +550,34 @@ void ConvertCmykRow(const Channels& ch, uint32_t width, uint8_t* out) {
     }
 }
 
+// sRGB's transfer curve on a linear value, to 8 bits, rounded and clamped.
+inline uint8_t EncodeSrgb(double v) {
+    v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+}
+
+// CIE L*a*b* to B, G, R through XYZ with the D65 white and sRGB's primaries and curve,
+// reading the samples as ImageMagick does: L* from 0 to 100 over the sample's range; a*
+// and b* taken unsigned, turned half the range round and offset by 128, which leaves
+// 8-bit values half a level nearer zero than their signed value.
+void ConvertLabRow(const Channels& ch, uint32_t width, uint8_t* out) {
+    const double range = ch.wide() ? 65535 : 255;
+    auto chroma = [&](int c, uint32_t x) {
+        const double q = ch.Get(c, x) / range + 0.5;
+        return 255 * (q > 1 ? q - 1 : q) - 128;
+    };
+    // The inverse of CIE's f(t): t cubed, or its linear part near black.
+    auto finv = [](double t) { return t * t * t > 216.0 / 24389 ? t * t * t : (116 * t - 16) * 27 / 24389; };
+    for (uint32_t x = 0; x < width; ++x, out += 3) {
+        const double lightness = ch.Get(0, x) * 100 / range;
+        const double fy = (lightness + 16) / 116, fx = fy + chroma(1, x) / 500, fz = fy - chroma(2, x) / 200;
+        const double X = 0.95047 * finv(fx), Y = finv(fy), Z = 1.08883 * finv(fz);
+        out[2] = EncodeSrgb(3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z);
+        out[1] = EncodeSrgb(-0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z);
+        out[0] = EncodeSrgb(0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z);
+    }
+}
+
 int DecodeBands(TIFF* tif, const Layout& l, imgdes* img, const bool& failed) {
     BandReader band;
     if (int rc = band.Init(tif, l); rc != IL_OK) return rc;
@@ -526,6 +591,8 @@ int DecodeBands(TIFF* tif, const Layout& l, imgdes* img, const bool& failed) {
                 ConvertIndexRow(band, l, r, out);
             else if (l.kind == Kind::Rgb)
                 ConvertRgbRow(RowChannels(band, l, r), l.width, l.premultiplied, out);
+            else if (l.kind == Kind::Lab)
+                ConvertLabRow(RowChannels(band, l, r), l.width, out);
             else
                 ConvertCmykRow(RowChannels(band, l, r), l.width, out);
         }

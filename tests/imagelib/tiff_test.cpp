@@ -79,6 +79,7 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"rgb tiles", Magick("tiles.tif", "-define tiff:tile-geometry=16x16"), 24, 0},
         {"rgb planar", Magick("planar.tif", "-interlace Plane"), 24, 0},
         {"rgb planar tiles 16-bit", Magick("planar-tiles16.tif", "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16 -compress Zip"), 24, 0},
+        {"cielab", Magick("lab.tif", "-colorspace Lab -depth 8"), 24, 1},
         {"cmyk", Magick("cmyk.tif", "-colorspace CMYK"), 24, 0},
         {"cmyk 16-bit lzw", Magick("cmyk16.tif", "-colorspace CMYK -depth 16 -compress LZW"), 24, 0},
         {"palette 8-bit", palette, 8, 0},
@@ -86,6 +87,8 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"palette 2-bit", Magick("palette2.tif", "-colors 4 -type Palette"), 4, 0},
         {"palette 1-bit", Magick("palette1.tif", "-colors 2 -type Palette"), 1, 0},
         {"grey 8-bit", grey, 8, 0},
+        {"grey associated alpha", Magick("grey-assoc.tif", "-type GrayscaleAlpha -channel A -fx 'j/h' +channel -define tiff:alpha=associated"), 8, 0},
+        {"grey 16-bit associated alpha planar", Magick("grey16-assoc.tif", "-type GrayscaleAlpha -depth 16 -channel A -fx 'i/w' +channel -define tiff:alpha=associated -interlace Plane"), 8, 0},
         {"grey 16-bit", Magick("grey16.tif", "-type Grayscale -depth 16"), 8, 0},
         {"grey 4-bit", Magick("grey4.tif", "-type Grayscale -depth 4"), 4, 0},
         {"grey 2-bit", Magick("grey2.tif", "-type Grayscale -depth 2"), 4, 0},
@@ -282,6 +285,73 @@ std::vector<unsigned char> OneChunkTiff(std::vector<std::array<uint32_t, 4>> fie
     fields.push_back({tiled ? 325u : 279u, 4, 1, static_cast<uint32_t>(data.size())});
     std::sort(fields.begin(), fields.end());
     return HandMadeTiff(fields, 0, data);
+}
+
+// The bytes of little-endian values.
+template <class T>
+std::vector<unsigned char> LittleEndian(const std::vector<T>& values) {
+    std::vector<unsigned char> out(values.size() * sizeof(T));
+    std::memcpy(out.data(), values.data(), out.size());
+    return out;
+}
+
+TEST_F(TiffTest, SignedAndLogSamplesReadAsThePeersShowThem) {
+    // Signed samples as ImageMagick reads them: 16-bit grey from the lowest value up, the
+    // rest as their bits. SGILog as libtiff's RGBA interface (tiff2rgba) shows it.
+    const uint32_t width = 33, height = 4;
+    std::vector<int16_t> ramp16;
+    std::vector<int8_t> ramp8;
+    std::vector<float> luminance, xyz;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const double t = static_cast<double>(x) / (width - 1), s = (y + 1.0) / height;
+            ramp16.push_back(static_cast<int16_t>(-32768 + x * 2047 + y * 97));
+            ramp8.push_back(static_cast<int8_t>(-128 + x * 8 - y));
+            luminance.push_back(static_cast<float>(t * s));
+            const double r = t, g = s * 0.8, b = 0.5;  // linear sRGB to XYZ
+            xyz.insert(xyz.end(), {static_cast<float>(0.4124 * r + 0.3576 * g + 0.1805 * b),
+                                   static_cast<float>(0.2126 * r + 0.7152 * g + 0.0722 * b),
+                                   static_cast<float>(0.0193 * r + 0.1192 * g + 0.9505 * b)});
+        }
+    auto fields = [&](uint32_t bits, uint32_t samples, uint32_t photometric, uint32_t format) {
+        return std::vector<std::array<uint32_t, 4>>{{256, 4, 1, width},   {257, 4, 1, height}, {258, 3, 1, bits},
+                                                    {259, 3, 1, 1},       {262, 3, 1, photometric},
+                                                    {277, 3, 1, samples}, {339, 3, 1, format}};
+    };
+    auto write = [&](const std::string& name, const std::vector<unsigned char>& bytes) {
+        WriteBytes(dir_.File(name), bytes);
+        return dir_.File(name);
+    };
+    std::vector<int16_t> rgb16;
+    for (int16_t v : ramp16) rgb16.insert(rgb16.end(), {v, static_cast<int16_t>(-v - 1), static_cast<int16_t>(v / 2)});
+    const std::string logl = write("logl-float.tif", OneChunkTiff(fields(32, 1, 32844, 3), false, LittleEndian(luminance)));
+    const std::string logluv = write("logluv-float.tif", OneChunkTiff(fields(32, 3, 32845, 3), false, LittleEndian(xyz)));
+    struct Case {
+        std::string name, file, oracle;  // oracle: "magick" or "tiff2rgba"
+        int bits;
+    };
+    const Case cases[] = {
+        {"signed 16-bit grey", write("s16.tif", OneChunkTiff(fields(16, 1, 1, 2), false, LittleEndian(ramp16))), "magick", 8},
+        {"signed 8-bit grey", write("s8.tif", OneChunkTiff(fields(8, 1, 1, 2), false, LittleEndian(ramp8))), "magick", 8},
+        {"signed 16-bit RGB", write("s16rgb.tif", OneChunkTiff(fields(16, 3, 2, 2), false, LittleEndian(rgb16))), "magick", 24},
+        {"LogL", Tiffcp("logl.tif", "-c sgilog", logl), "tiff2rgba", 8},
+        {"LogLuv", Tiffcp("logluv.tif", "-c sgilog", logluv), "tiff2rgba", 24},
+        {"LogLuv 24-bit tiles", Tiffcp("logluv24.tif", "-c sgilog24 -t -w 16 -l 16", logluv), "tiff2rgba", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TifInfo info{};
+        ASSERT_EQ(tiffinfo(WinPath(c.file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.bitsPerPixel, c.bits);
+        std::string shown = c.file;
+        if (c.oracle == "tiff2rgba") {
+            shown = c.file + ".rgba.tif";
+            ASSERT_TRUE(RunTool("tiff2rgba '" + c.file + "' '" + shown + "'"));
+        }
+        RgbPicture theirs;
+        ASSERT_TRUE(ImageMagickRgb(shown, theirs, dir_.path()));
+        EXPECT_TRUE(SamePicture(OurRgb(c.file), theirs));
+    }
 }
 
 TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
