@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "imaging/saveimage.h"
+#include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/imagelib/display/print.h"
 #include "printing/getprinterdc.h"
@@ -61,6 +62,7 @@ TfrmPrint::TfrmPrint() {
     SetClientWidth(318);
     SetClientHeight(170);
     SetPosition(poScreenCenter);
+    AnnounceAsDialog(this);
     QWidget* client = ClientArea();
 
     Label1 = PlaceLabel(client, 10, "Width (inches)");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -201,6 +202,7 @@ TEST_F(Printing, DialogAsLaidOut) {
     EXPECT_TRUE(frmPrint->checkProportional->Checked());
     EXPECT_TRUE(frmPrint->optionScatter->Checked());
     EXPECT_EQ(frmPrint->Label1->buddy(), frmPrint->txtWidth);  // screen readers name the edit
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(frmPrint)->role(), QAccessible::Dialog);
 }
 
 // The picture at the paper's corner, at width x height inches, inside its border, once
