@@ -62,12 +62,17 @@ double OpenInWindow(const std::string& path) {
     gszGraphicFile = path;
     const auto start = Clock::now();
     double seconds = 0;
-    QTimer::singleShot(0, [&] {
+    // Waits for the modal run: the window shown and its loop running.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != frmImage) return;
+        poll.stop();
         frmImage->Repaint();
         seconds = Since(start);
         gcQuitKey = 1;
         frmImage->SetModalResult(1);
     });
+    poll.start(0);
     ViewGraphic(path, name);
     return seconds;
 }

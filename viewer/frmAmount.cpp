@@ -8,21 +8,15 @@
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "viewer/effects.h"
-#include "viewer/entries.h"
+#include "viewer/dialogparts.h"
 #include "viewer/frmImage.h"
 
 namespace {
 
 TLabel* AmountLabel(QWidget* parent, int top) {
-    auto* label = new TLabel(parent);
-    label->SetBounds(0, top, 261, 17);
+    TLabel* label = NewLabel(parent, "", QRect(0, top, 261, 17));
     label->setAlignment(Qt::AlignCenter);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    QPalette black = label->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(black);
+    MakeBoldBlack(label);
     return label;
 }
 
@@ -31,13 +25,6 @@ TTrackBar* AmountBar(QWidget* parent, int top) {
     bar->SetBounds(16, top, 233, 25);
     bar->SetFrequency(1);
     return bar;
-}
-
-TButton* Button(QWidget* parent, const char* caption, int left) {
-    auto* button = new TButton(parent);
-    button->SetBounds(left, 128, 61, 25);
-    button->SetCaption(caption);
-    return button;
 }
 
 // The label's text for a bar's position: hundredths for Gamma Correction.
@@ -95,8 +82,8 @@ TfrmAmount::TfrmAmount() {
     labelAmount2->SetVisible(false);
     trackbar2 = AmountBar(client, 88);
     trackbar2->SetVisible(false);
-    cmdApply = Button(client, "Apply", 64);
-    cmdUndo = Button(client, "Undo", 144);
+    cmdApply = NewButton(client, "Apply", QRect(64, 128, 61, 25));
+    cmdUndo = NewButton(client, "Undo", QRect(144, 128, 61, 25));
     cmdUndo->SetEnabled(false);
     setTabOrder(trackbar1, trackbar2);
     setTabOrder(trackbar2, cmdApply);

@@ -240,11 +240,19 @@ void TfrmImage::wheelEvent(QWheelEvent* event) {
     QPoint delta = event->angleDelta();
     if (delta.x() == 0 && (event->modifiers() & Qt::ShiftModifier)) delta = QPoint(delta.y(), 0);
     const bool sideways = delta.x() != 0;
-    const int notches = (sideways ? delta.x() : delta.y()) / 120;
+    wheelTurned_ += sideways ? delta.x() : delta.y();
+    const int notches = wheelTurned_ / 120;
+    wheelTurned_ %= 120;
     const WORD key = sideways ? (notches > 0 ? VK_LEFT : VK_RIGHT) : (notches > 0 ? VK_UP : VK_DOWN);
     bool moved = false;
     for (int step = 0; step < std::abs(notches) * kStepsPerNotch; ++step) moved = ScrollStep(key) || moved;
     if (moved) ShowScrolled();
+}
+
+void TfrmImage::keyPressEvent(QKeyEvent* event) {
+    TForm::keyPressEvent(event);
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier && ModalResult() == mrNone)
+        popup1->Popup(mapToGlobal(QPoint(0, 0)).x(), mapToGlobal(QPoint(0, 0)).y());
 }
 
 void TfrmImage::FormClose(TObject*, TCloseAction&) {

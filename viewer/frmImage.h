@@ -116,6 +116,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // Shift+F10 opens the popup menu from the keyboard, as the menu key does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenus();
@@ -127,6 +129,7 @@ private:
     HPALETTE hPalette_ = nullptr;
     bool painting_ = false;
     bool keyBusy_ = false;
+    int wheelTurned_ = 0;  // wheel angle not yet scrolled, for wheels finer than a notch
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
 };

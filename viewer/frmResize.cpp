@@ -6,22 +6,9 @@
 #include "platform/forms/accessibility.h"
 #include "shell/common.h"
 #include "shell/globals.h"
-#include "viewer/entries.h"
+#include "viewer/dialogparts.h"
 #include "viewer/frmImage.h"
 #include "viewer/resizeimage.h"
-
-namespace {
-
-void MakeBold(QWidget* widget) {
-    QFont bold = widget->font();
-    bold.setBold(true);
-    widget->setFont(bold);
-    QPalette black = widget->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    widget->setPalette(black);
-}
-
-}  // namespace
 
 TfrmResize::TfrmResize() {
     SetCaption("Resize Image");
@@ -31,18 +18,10 @@ TfrmResize::TfrmResize() {
     SetClientHeight(105);
     AnnounceAsDialog(this);
     QWidget* client = ClientArea();
-    Label1 = new TLabel(client);
-    Label1->SetBounds(4, 16, 34, 13);
-    Label1->SetCaption("Width");
-    Label2 = new TLabel(client);
-    Label2->SetBounds(4, 44, 38, 13);
-    Label2->SetCaption("Height");
-    cmdOK = new TButton(client);
-    cmdOK->SetBounds(120, 8, 61, 25);
-    cmdOK->SetCaption("OK");
-    cmdCancel = new TButton(client);
-    cmdCancel->SetBounds(120, 44, 61, 25);
-    cmdCancel->SetCaption("Cancel");
+    Label1 = NewLabel(client, "Width", QRect(4, 16, 34, 13));
+    Label2 = NewLabel(client, "Height", QRect(4, 44, 38, 13));
+    cmdOK = NewButton(client, "OK", QRect(120, 8, 61, 25));
+    cmdCancel = NewButton(client, "Cancel", QRect(120, 44, 61, 25));
     checkProportional = new TCheckBox(client);
     checkProportional->SetBounds(32, 80, 109, 13);
     checkProportional->SetCaption("Proportional");
@@ -50,9 +29,9 @@ TfrmResize::TfrmResize() {
     txtWidth->SetBounds(48, 12, 49, 21);
     txtHeight = new TEdit(client);
     txtHeight->SetBounds(48, 40, 49, 21);
-    for (QWidget* bold : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
-                          static_cast<QWidget*>(checkProportional)})
-        MakeBold(bold);
+    MakeBoldBlack(Label1);
+    MakeBoldBlack(Label2);
+    MakeBoldBlack(checkProportional);
     Label1->SetFocusControl(txtWidth);
     Label2->SetFocusControl(txtHeight);
     setTabOrder(txtWidth, txtHeight);

@@ -157,7 +157,9 @@ TEST_F(ViewerTest, ResizeWorksOutTheProportionalHeightAndRefusesBadEntries) {
             frmResize->cmdOK->click();
             if (refusedInDialog) {
                 EXPECT_TRUE(frmResize->Visible()) << "a bad entry keeps the dialog open";
-                if (c.proportional) EXPECT_EQ(frmResize->txtHeight->Text(), "0");
+                if (c.proportional) {
+                    EXPECT_EQ(frmResize->txtHeight->Text(), "0");
+                }
                 frmResize->cmdCancel->click();
             }
         });
@@ -227,7 +229,9 @@ TEST_F(ViewerTest, AmountDialogIsSetUpForEachEffect) {
             EXPECT_EQ(frmAmount->labelAmount->Caption(), c.label);
             EXPECT_EQ(frmAmount->trackbar2->Visible(), c.secondBar);
             EXPECT_EQ(frmAmount->labelAmount2->Visible(), c.secondBar);
-            if (c.secondBar) EXPECT_EQ(frmAmount->labelAmount2->Caption(), "1");
+            if (c.secondBar) {
+                EXPECT_EQ(frmAmount->labelAmount2->Caption(), "1");
+            }
         });
         EXPECT_TRUE(frmImage->mnuEditUndo->Enabled()) << "closing the dialog offers Undo";
         EXPECT_TRUE(frmImage->Visible() == false) << "Escape closed only the dialog";

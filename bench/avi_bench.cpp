@@ -1,0 +1,105 @@
+// The AVI player's two costly paths, in the program's own windows:
+//
+//   avi_bench play MOVIE FPS  plays the movie in the player window to its end and prints
+//                           "frames_shown dropped latest_ms seconds movie_seconds"
+//   avi_bench export MOVIE  exports every frame as BMP (Save All Frames) into the movie's
+//                           folder and prints "frames seconds"
+//
+// bench/run-avi-bench makes the movies, runs both pinned to one core and sets them beside
+// ffmpeg's own export.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/startup.h"
+#include "platform/forms/application.h"
+#include "platform/win/files.h"
+#include "shell/globals.h"
+#include "video/frmAvi.h"
+
+namespace {
+
+// Shows the player on the movie, runs `work` in it and closes it.
+void InPlayer(const std::string& winPath, const std::function<void()>& work) {
+    gszGraphicFile = winPath;
+    frmAvi->media1->FileName = winPath;
+    frmAvi->media1->Display = frmAvi;
+    QTimer::singleShot(0, [work] {
+        work();
+        frmAvi->SetModalResult(mrOk);
+    });
+    frmAvi->ShowModal();
+}
+
+void Pump() {
+    QEventLoop loop;
+    QTimer::singleShot(1, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Plays from the first frame to the end, noting how late each new frame reached the
+// player's position against its time at the movie's frame rate.
+void Play(double fps) {
+    TMediaPlayer* player = frmAvi->media1;
+    player->Previous();
+    player->Play();
+    QElapsedTimer clock;
+    clock.start();
+    int shown = 1, last = 0;
+    double latestMs = 0;
+    while (player->Mode() == mpPlaying) {
+        Pump();
+        const int position = player->Position();
+        if (position == last) continue;
+        ++shown;
+        latestMs = std::max(latestMs, clock.nsecsElapsed() * 1e-6 - position * 1000.0 / fps);
+        last = position;
+    }
+    std::printf("%d %d %.1f %.3f %.3f\n", shown, player->DroppedFrames(), latestMs, clock.nsecsElapsed() * 1e-9,
+                player->Length() / fps);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: avi_bench play MOVIE FPS | export MOVIE\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const std::filesystem::path movie = std::filesystem::absolute(argv[2]).lexically_normal();
+    std::string winPath;
+    if (!win::ToWindowsPath(movie.string(), winPath) || chdir(movie.parent_path().c_str()) != 0) return 2;
+    ResetSharedState();
+    Application->Initialize();
+    CreateForms();
+    giBorderWidth = giBorderHeight = 2;
+    giTitleHeight = 18;
+    giBitsPerPixel = 24;
+    win::SetMessageBoxResponder([](const std::string&, const std::string&, unsigned flags) {
+        return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+
+    const std::string mode = argv[1];
+    InPlayer(winPath, [&] {
+        if (mode == "play") {
+            Play(argc > 3 ? std::atof(argv[3]) : 30.0);
+        } else {
+            frmAvi->media1->Stop();
+            QElapsedTimer clock;
+            clock.start();
+            frmAvi->mnuSaveAllFramesBMPClick(nullptr);
+            std::printf("%d %.3f\n", frmAvi->media1->Length() + 1, clock.nsecsElapsed() * 1e-9);
+        }
+    });
+    Application->DestroyForms();
+    return 0;
+}
