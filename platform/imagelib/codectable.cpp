@@ -29,15 +29,15 @@ PictureSize SizeOf(const void* r) {
 }
 
 const Codec kCodecs[IL_TYPE_COUNT] = {
-    {"BMP", IL_BAD_BMP, Info<BmpInfo, bmpinfo, IL_BAD_BMP>, BmpSize, Load<loadbmp, IL_BAD_BMP>,
+    {"BMP", Info<BmpInfo, bmpinfo, IL_BAD_BMP>, BmpSize, Load<loadbmp, IL_BAD_BMP>,
      [](const char* p, const imgdes* img, int) { return Save([&] { return savebmp(p, img, 0); }); }},
-    {"JPG", IL_BAD_JPG, Info<JpgInfo, jpeginfo, IL_BAD_JPG>, SizeOf<JpgInfo>, Load<loadjpg, IL_BAD_JPG>,
+    {"JPG", Info<JpgInfo, jpeginfo, IL_BAD_JPG>, SizeOf<JpgInfo>, Load<loadjpg, IL_BAD_JPG>,
      [](const char* p, const imgdes* img, int quality) { return Save([&] { return savejpg(p, img, quality); }); }},
-    {"PCX", IL_BAD_PCX, Info<PcxInfo, pcxinfo, IL_BAD_PCX>, SizeOf<PcxInfo>, Load<loadpcx, IL_BAD_PCX>,
+    {"PCX", Info<PcxInfo, pcxinfo, IL_BAD_PCX>, SizeOf<PcxInfo>, Load<loadpcx, IL_BAD_PCX>,
      [](const char* p, const imgdes* img, int) { return Save([&] { return savepcx(p, img); }); }},
-    {"TGA", IL_BAD_TGA, Info<TgaInfo, tgainfo, IL_BAD_TGA>, SizeOf<TgaInfo>, Load<loadtga, IL_BAD_TGA>,
+    {"TGA", Info<TgaInfo, tgainfo, IL_BAD_TGA>, SizeOf<TgaInfo>, Load<loadtga, IL_BAD_TGA>,
      [](const char* p, const imgdes* img, int) { return Save([&] { return savetga(p, img, 0); }); }},
-    {"TIF", IL_BAD_TIF, Info<TifInfo, tiffinfo, IL_BAD_TIF>, SizeOf<TifInfo>, Load<loadtif, IL_BAD_TIF>,
+    {"TIF", Info<TifInfo, tiffinfo, IL_BAD_TIF>, SizeOf<TifInfo>, Load<loadtif, IL_BAD_TIF>,
      [](const char* p, const imgdes* img, int) { return Save([&] { return savetif(p, img, 0); }); }},
 };
 

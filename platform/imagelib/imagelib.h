@@ -117,7 +117,6 @@ struct PictureSize {
 
 struct Codec {
     const char* extension;  // "BMP", "JPG", "PCX", "TGA", "TIF"
-    int badFile;            // IL_BAD_BMP, IL_BAD_JPG, ...
     // record: the format's information record (BmpInfo for BMP, JpgInfo for JPG, ...).
     int (*info)(const char* path, void* record);
     PictureSize (*size)(const void* record);
