@@ -10,6 +10,8 @@
 #include "platform/imagelib/imagelib.h"
 #include "shell/common.h"
 #include "shell/globals.h"
+#include "viewer/frmImage.h"
+#include "viewer/viewgraphic.h"
 
 namespace {
 
@@ -38,14 +40,7 @@ void LoadJpegForPreview(const std::string& path, const GraphicSize& size, int pr
         return;
     }
     MemoryFlags[0] = 1;
-    int rc = IL_OK;
-    try {
-        rc = loadjpgscaled(path.c_str(), &Image1, denominator);
-    } catch (...) {
-        FreeImageMemory({0, -1});
-        message = "Cannot load this jpeg for unknown reasons!";
-        return;
-    }
+    const int rc = loadjpgscaled(path.c_str(), &Image1, denominator);
     if (rc != IL_OK) {
         FreeImageMemory({0, -1});
         message = LoadMessage(rc, path);
@@ -151,4 +146,27 @@ void ClearPreviewWindow() {
     DoEvents();
 }
 
-void TfrmMain::panelPreviewDblClick(TObject*) {}
+void TfrmMain::panelPreviewDblClick(TObject*) {
+    if (!gcPreviewFlag) return;
+    ClearPreviewWindow();
+    gcPreviewFlag = 0;
+    std::string name, message;
+    StripPath(gszGraphicFile, name);
+    LoadGraphic(gszGraphicFile, name, message);
+    if (!message.empty()) {
+        ErrorMessage(message);
+        return;
+    }
+    SetupDisplay(name);
+    ImageDesc.szFileName = name;
+    BackupImage();
+    // The menus of a new opening, as the file list's road gives them.
+    SetOpeningMenus(name);
+    giEditFlag = 0;
+    giTop = 0;
+    giLeft = 0;
+    NormalCursor();
+    frmImage->ShowModal();
+    FreeImageMemory({0, 1, -1});
+    gcQuitKey = 0;
+}

@@ -1,3 +1,158 @@
 #include "slideshow.h"
 
-void StartSlideShow() {}
+#include <algorithm>
+
+#include "browser/frmMain.h"
+#include "browser/preview.h"
+#include "imaging/graphictypes.h"
+#include "imaging/slots.h"
+#include "platform/imagelib/imagelib.h"
+#include "platform/win/windows.h"
+#include "shell/common.h"
+#include "shell/globals.h"
+#include "slideshow/frmBlack.h"
+#include "viewer/frmImage.h"
+
+namespace {
+
+// Loads the chosen file gszGraphicFile into Image1 at the size it is shown at, with Image2
+// of the same size and depth. False, with both slots empty, when the file is passed over:
+// its header or picture cannot be read, memory cannot be had, or a fitted side is 0.
+bool LoadFittedPicture(const std::string& type) {
+    if (GetGraphicInfo(type, gszGraphicFile) != IL_OK) return false;
+    FreeImageMemory({0, 1, -1});
+    if (GetMemoryForImage(gszGraphicFile, type) != 0) return false;
+    if (GetMemoryForImage2(gszGraphicFile, type) != 0) {
+        FreeImageMemory({0, -1});
+        return false;
+    }
+    if (CodecOfType(GetExtCode(type)).load(gszGraphicFile.c_str(), &Image1) != IL_OK) {
+        FreeImageMemory({0, 1, -1});
+        return false;
+    }
+    const SlideFrame frame = FitToScreen(ImageDesc.iWidth, ImageDesc.iHeight, Screen->Width(), Screen->Height());
+    // A picture that fits is shown as it was loaded.
+    if (frame.width == ImageDesc.iWidth && frame.height == ImageDesc.iHeight) return true;
+    const int bits = ImageDesc.iBitsPerPixel;
+    BackupImage();  // Image2: the picture at its own size, the source of the scaling
+    FreeImageMemory({0, -1});
+    if (frame.width <= 0 || frame.height <= 0 || allocimage(&Image1, frame.width, frame.height, bits) != IL_OK) {
+        FreeImageMemory({1, -1});
+        return false;
+    }
+    MemoryFlags[0] = 1;
+    ImageDesc.iWidth = frame.width;
+    ImageDesc.iHeight = frame.height;
+    resize(&Image2, &Image1);
+    FreeImageMemory({1, -1});
+    if (allocimage(&Image2, frame.width, frame.height, bits) != IL_OK) {
+        FreeImageMemory({0, -1});
+        return false;
+    }
+    MemoryFlags[1] = 1;
+    return true;
+}
+
+// The image window made exactly the picture, without a border, centred on the screen.
+void PlaceImageWindow() {
+    const SlideFrame frame = FitToScreen(ImageDesc.iWidth, ImageDesc.iHeight, Screen->Width(), Screen->Height());
+    frmImage->SetWidth(frame.width);
+    frmImage->SetHeight(frame.height);
+    frmImage->SetLeft(frame.left);
+    giLeft = 0;
+    giTop = 0;
+    frmImage->SetTop(frame.top);
+    frmImage->SetBorderStyle(bsNone);
+}
+
+// Shows the picture in Image1 until the timer, a double click or a key ends its turn.
+void ShowSlide() {
+    PlaceImageWindow();
+    NormalCursor();
+    frmImage->timer1->SetEnabled(true);
+    frmImage->ShowModal();
+    frmImage->timer1->SetEnabled(false);
+    FreeImageMemory({0, 1, -1});
+}
+
+// One pass over the list's chosen pictures, in list order; the number shown.
+int ShowChosenPictures() {
+    TFileListBox* list = frmMain->filelist1;
+    int shown = 0;
+    std::string type;
+    for (int i = 0; i < list->Count() && gcSlideShow; ++i) {
+        if (!list->Selected(i)) continue;
+        MakeFullPath(gszCurrentGraphicPath, list->Items()[i], gszGraphicFile);
+        GetFileExtension(gszGraphicFile, type);
+        if (StrCompare(type, "AVI") == 0) continue;
+        if (gcPreviewFlag) {
+            FreeImageMemory({0, 1, -1});
+            ClearPreviewWindow();
+            gcPreviewFlag = 0;
+        }
+        WaitCursor();
+        if (!LoadFittedPicture(type)) continue;
+        ShowSlide();
+        ++shown;
+    }
+    return shown;
+}
+
+}  // namespace
+
+SlideFrame FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight) {
+    // 64-bit products: a header's absurd size cannot overflow them.
+    int64_t w = width, h = height;
+    for (;;) {
+        if (screenWidth < w) {
+            h = h * screenWidth / w;
+            w = screenWidth;
+        } else if (screenHeight < h) {
+            w = w * screenHeight / h;
+            h = screenHeight;
+        } else {
+            break;
+        }
+    }
+    const auto fw = static_cast<int32_t>(w), fh = static_cast<int32_t>(h);
+    return {std::max((screenWidth - fw) / 2, 0), std::max((screenHeight - fh) / 2, 0), fw, fh};
+}
+
+bool DoSlideShow() {
+    ShowCursor(false);
+    // The image window's commands would act on the fitted picture: not offered in a show.
+    TPopupMenu* popup = frmImage->PopupMenu();
+    frmImage->SetPopupMenu(nullptr);
+    bool anyShown = true;
+    while (gcSlideShow) {
+        if (ShowChosenPictures() == 0 && gcSlideShow) {
+            // Nothing of the chosen could be shown: another pass would find nothing either.
+            gcSlideShow = 0;
+            anyShown = false;
+        }
+    }
+    frmImage->SetPopupMenu(popup);
+    FreeImageMemory({0, 1, -1});
+    NormalCursor();
+    ShowCursor(true);
+    frmImage->timer1->SetEnabled(false);
+    gcQuitKey = 0;
+    return anyShown;
+}
+
+void StartSlideShow() {
+    TFileListBox* list = frmMain->filelist1;
+    int first = 0;
+    while (first < list->Count() && !list->Selected(first)) ++first;
+    if (first == list->Count()) {
+        ErrorMessage("You need to choose the files to have in the slideshow.");
+        return;
+    }
+    frmBlack->Show();
+    DoEvents();
+    gcSlideShow = 1;
+    const bool anyShown = DoSlideShow();
+    frmBlack->Close();
+    DoEvents();
+    if (!anyShown) ErrorMessage("None of the chosen files could be shown.");
+}

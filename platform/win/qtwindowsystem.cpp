@@ -53,12 +53,17 @@ int ShowQtMessageBox(const std::string& text, const std::string& title, unsigned
     return IDOK;
 }
 
-// The hourglass is an override cursor over every window; the default cursor removes it.
+// The hourglass and the hidden cursor are an override cursor over every window; the
+// default cursor removes it.
 void ShowQtCursor(win::Cursor cursor) {
-    bool wait = cursor == win::kHourGlassCursor;
-    bool waiting = QGuiApplication::overrideCursor() != nullptr;
-    if (wait && !waiting) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    if (!wait && waiting) QGuiApplication::restoreOverrideCursor();
+    const bool overriding = QGuiApplication::overrideCursor() != nullptr;
+    if (cursor != win::kHourGlassCursor && cursor != win::kNoCursor) {
+        if (overriding) QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    const QCursor shape(cursor == win::kNoCursor ? Qt::BlankCursor : Qt::WaitCursor);
+    if (overriding) QGuiApplication::changeOverrideCursor(shape);
+    else QGuiApplication::setOverrideCursor(shape);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@ namespace {
 win::WindowSystem g_system;
 win::MessageBoxFunction g_responder;
 win::Cursor g_cursor = win::kDefaultCursor;
+int g_cursorCount = 0;
+
+void ApplyCursor() {
+    if (g_system.showCursor) g_system.showCursor(g_cursorCount < 0 ? win::kNoCursor : g_cursor);
+}
 }  // namespace
 
 int MessageBox(const std::string& text, const std::string& title, unsigned flags) {
@@ -26,12 +31,18 @@ void ProcessMessages() {
 
 void SetScreenCursor(Cursor cursor) {
     g_cursor = cursor;
-    if (g_system.showCursor) g_system.showCursor(cursor);
+    ApplyCursor();
 }
 
 Cursor ScreenCursor() { return g_cursor; }
 
 }  // namespace win
+
+int ShowCursor(bool show) {
+    g_cursorCount += show ? 1 : -1;
+    ApplyCursor();
+    return g_cursorCount;
+}
 
 int GetSystemMetrics(int index) {
     switch (index) {

@@ -27,6 +27,8 @@ using MessageBoxFunction = std::function<int(const std::string& text, const std:
 using Cursor = int;
 constexpr Cursor kDefaultCursor = 0;
 constexpr Cursor kHourGlassCursor = -11;
+// What the window system is asked to show while the cursor is hidden (ShowCursor).
+constexpr Cursor kNoCursor = 1;
 
 // What the window system does for the calls of this header. A part left empty does
 // nothing: a box then gets the answer of its first button (OK, or No for Yes/No, so a
@@ -50,6 +52,11 @@ void SetScreenCursor(Cursor cursor);
 Cursor ScreenCursor();
 
 }  // namespace win
+
+// The mouse cursor's display count, as Windows keeps it: each call adds 1 (show) or takes
+// 1 away (hide); the cursor is seen, in the screen cursor's shape, while the count is 0 or
+// more. Returns the new count.
+int ShowCursor(bool show);
 
 // System metrics: fixed values, so client and outer sizes of windows stay consistent.
 constexpr int SM_CYCAPTION = 4;

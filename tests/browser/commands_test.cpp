@@ -14,7 +14,7 @@
 #include "browser/deletefiles.h"
 #include "browser/fileinfo.h"
 #include "browser/frmMain.h"
-#include "commands_support.h"
+#include "browser_fixture.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "platform/win/windows.h"

@@ -9,9 +9,11 @@
 
 #include "browser/frmMain.h"
 #include "browser/preview.h"
-#include "commands_support.h"
+#include "browser_fixture.h"
 #include "imaging/loadgraphic.h"
+#include "modal.h"
 #include "support.h"
+#include "viewer/frmImage.h"
 
 namespace {
 
@@ -161,6 +163,31 @@ TEST_F(Preview, FailuresNameTheFullPathAndFilmsAreLeftAlone) {
     PreviewOf("film.avi");
     EXPECT_EQ(boxes.boxes().size(), 2u);
     EXPECT_EQ(gcPreviewFlag, 1);
+}
+
+TEST_F(Preview, ADoubleClickOnThePanelOpensThePreviewedPicture) {
+    MakePicture("tall.bmp", 48, 64, 24, kRed);
+    MakePicture("other.bmp", 64, 48, 24, kBlue);
+    Watchdog watchdog;
+    Start();
+    QTest::mouseDClick(Panel(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no preview: nothing opens";
+
+    PreviewOf("tall.bmp");
+    frmMain->filelist1->clearSelection();
+    Choose({"other.bmp"});
+    std::string caption;
+    WhenModalShown([&](QWidget* modal) {
+        EXPECT_EQ(modal, frmImage);
+        caption = frmImage->Caption();
+        EXPECT_EQ(ImageDesc.szFileName, "tall.bmp");
+        frmImage->SetModalResult(mrOk);
+    });
+    QTest::mouseDClick(Panel(), Qt::LeftButton);
+    EXPECT_EQ(caption, "tall.bmp(48 x 64 x 24)");
+    EXPECT_EQ(gcPreviewFlag, 0);
+    EXPECT_EQ(PanelColour(20, 20), Background());
+    ExpectNoSlotHeld();
 }
 
 }  // namespace
