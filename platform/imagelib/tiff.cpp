@@ -249,7 +249,7 @@ uint64_t MaxExpansion(uint16_t compression) {
 bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const uint16_t spp = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    const uint16_t spp = std::max<uint16_t>(Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1), 1);
     const bool separate = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
     const uint32_t perPlane = separate ? chunks / spp : chunks;
     const uint16_t compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -274,8 +274,6 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     return true;
 }
 
-// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
-// uses: plane p's row r starts at row(p, r).
 // The picture's layout, from a directory whose strips or tiles lie in a file of fileSize
 // bytes.
 int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
@@ -317,6 +315,8 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
 
 // ---- Reading bands of rows --------------------------------------------------------------
 
+// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
+// uses: plane p's row r starts at row(p, r).
 class BandReader {
 public:
     int Init(TIFF* tif, const Layout& l) {
@@ -550,10 +550,19 @@ void ConvertCmykRow(const Channels& ch, uint32_t width, uint8_t* out) {
     }
 }
 
-// sRGB's transfer curve on a linear value, to 8 bits, rounded and clamped.
+// sRGB's transfer curve on a linear value, to 8 bits, rounded and clamped; looked up at
+// 1/65535 steps, fine enough to round as the curve itself does.
 inline uint8_t EncodeSrgb(double v) {
-    v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double linear = static_cast<double>(i) / 65535;
+            const double e = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            t[i] = static_cast<uint8_t>(e * 255 + 0.5);
+        }
+        return t;
+    }();
+    return table[static_cast<size_t>(std::clamp(v, 0.0, 1.0) * 65535 + 0.5)];
 }
 
 // CIE L*a*b* to B, G, R through XYZ with the D65 white and sRGB's primaries and curve,

@@ -354,6 +354,38 @@ TEST_F(TiffTest, SignedAndLogSamplesReadAsThePeersShowThem) {
     }
 }
 
+TEST_F(TiffTest, OldStyleJpegReadsAsTiff2rgbaShowsIt) {
+    // Old-style JPEG of one strip that names only the JPEG stream: no rows per strip, and
+    // without (or with) the strip's offset and byte count.
+    const std::string jpeg = dir_.File("source.jpg");
+    ASSERT_TRUE(RunTool(convert_ + " '" + source_ + "' -sampling-factor 2x2 -quality 95 '" + jpeg + "'"));
+    const std::vector<unsigned char> stream = ReadBytes(jpeg);
+    const uint32_t length = static_cast<uint32_t>(stream.size());
+    auto ojpeg = [&](bool describeStrip) {
+        std::vector<std::array<uint32_t, 4>> fields = {{256, 4, 1, 61}, {257, 4, 1, 43}, {258, 3, 1, 8},
+                                                      {259, 3, 1, 6},  {262, 3, 1, 6},  {277, 3, 1, 3}};
+        const uint32_t offset = static_cast<uint32_t>(8 + 2 + 12 * (fields.size() + (describeStrip ? 4 : 2)) + 4);
+        fields.push_back({513, 4, 1, offset});
+        fields.push_back({514, 4, 1, length});
+        if (describeStrip) {
+            fields.push_back({273, 4, 1, offset});
+            fields.push_back({279, 4, 1, length});
+        }
+        std::sort(fields.begin(), fields.end());
+        return HandMadeTiff(fields, 0, stream);
+    };
+    for (bool describeStrip : {false, true}) {
+        SCOPED_TRACE(describeStrip ? "strip described" : "strip undescribed");
+        const std::string file = dir_.File(describeStrip ? "ojpeg-strip.tif" : "ojpeg.tif");
+        const std::string shown = file + ".rgba.tif";
+        WriteBytes(file, ojpeg(describeStrip));
+        ASSERT_TRUE(RunTool("tiff2rgba '" + file + "' '" + shown + "'"));
+        RgbPicture theirs;
+        ASSERT_TRUE(ImageMagickRgb(shown, theirs, dir_.path()));
+        EXPECT_TRUE(SamePicture(OurRgb(file), theirs));
+    }
+}
+
 TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
     // Each small file claims a picture of gigabytes; its message must come before the
     // picture, a band or a tile of that size is allocated and filled.
