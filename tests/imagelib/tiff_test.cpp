@@ -265,6 +265,13 @@ TEST_F(TiffTest, DamagedFilesFailWithTheTiffCode) {
         {"strip past the end", grey(8, 1 << 20, 64, 0), IL_BAD_TIF},
         {"strip shorter than its rows", grey(8, data, 20, 0, 20), IL_BAD_TIF},
         {"directory that points to itself", grey(8, data, 64, 8), IL_OK},
+        // libtiff reports the bad orientation as an error while reading the directory,
+        // and reads the picture.
+        {"orientation out of range",
+         HandMadeTiff({{256, 4, 1, 8}, {257, 4, 1, 8}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                       {273, 4, 1, data + 12}, {274, 3, 1, 99}, {278, 4, 1, 8}, {279, 4, 1, 64}},
+                      0, std::vector<unsigned char>(64, 0x80)),
+         IL_OK},
         {"absurd width", grey(0x7FFFFFFF, data, 64, 0), IL_BAD_TIF},
         {"zero width", grey(0, data, 64, 0), IL_BAD_TIF},
     };
