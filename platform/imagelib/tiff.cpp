@@ -566,19 +566,23 @@ inline uint8_t EncodeSrgb(double v) {
 }
 
 // CIE L*a*b* to B, G, R through XYZ with the D65 white and sRGB's primaries and curve,
-// reading the samples as ImageMagick does: L* from 0 to 100 over the sample's range; a*
-// and b* taken unsigned, turned half the range round and offset by 128, which leaves
-// 8-bit values half a level nearer zero than their signed value.
+// reading the samples as ImageMagick does: 16-bit ones brought to 8 bits first (L*
+// truncated, a* and b* rounded); L* from 0 to 100 over 0 to 255; a* and b* taken
+// unsigned, turned half the range round and offset by 128, which leaves them half a
+// level nearer zero than their signed value.
 void ConvertLabRow(const Channels& ch, uint32_t width, uint8_t* out) {
-    const double range = ch.wide() ? 65535 : 255;
+    auto sample = [&](int c, uint32_t x) -> uint32_t {
+        const uint32_t v = ch.Get(c, x);
+        return !ch.wide() ? v : c == 0 ? v / 257 : (v + 128) / 257;
+    };
     auto chroma = [&](int c, uint32_t x) {
-        const double q = ch.Get(c, x) / range + 0.5;
+        const double q = sample(c, x) / 255.0 + 0.5;
         return 255 * (q > 1 ? q - 1 : q) - 128;
     };
     // The inverse of CIE's f(t): t cubed, or its linear part near black.
     auto finv = [](double t) { return t * t * t > 216.0 / 24389 ? t * t * t : (116 * t - 16) * 27 / 24389; };
     for (uint32_t x = 0; x < width; ++x, out += 3) {
-        const double lightness = ch.Get(0, x) * 100 / range;
+        const double lightness = sample(0, x) * 100 / 255.0;
         const double fy = (lightness + 16) / 116, fx = fy + chroma(1, x) / 500, fz = fy - chroma(2, x) / 200;
         const double X = 0.95047 * finv(fx), Y = finv(fy), Z = 1.08883 * finv(fz);
         out[2] = EncodeSrgb(3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z);

@@ -80,6 +80,7 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"rgb planar", Magick("planar.tif", "-interlace Plane"), 24, 0},
         {"rgb planar tiles 16-bit", Magick("planar-tiles16.tif", "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16 -compress Zip"), 24, 0},
         {"cielab", Magick("lab.tif", "-colorspace Lab -depth 8"), 24, 1},
+        {"cielab 16-bit zip", Magick("lab16.tif", "-colorspace Lab -depth 16 -compress Zip"), 24, 1},
         {"cmyk", Magick("cmyk.tif", "-colorspace CMYK"), 24, 0},
         {"cmyk 16-bit lzw", Magick("cmyk16.tif", "-colorspace CMYK -depth 16 -compress LZW"), 24, 0},
         {"palette 8-bit", palette, 8, 0},
