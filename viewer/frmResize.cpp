@@ -32,6 +32,9 @@ TfrmResize::TfrmResize() {
     MakeBoldBlack(Label1);
     MakeBoldBlack(Label2);
     MakeBoldBlack(checkProportional);
+    // Labels size themselves to their text, which the bold font here makes wider.
+    Label1->adjustSize();
+    Label2->adjustSize();
     Label1->SetFocusControl(txtWidth);
     Label2->SetFocusControl(txtHeight);
     setTabOrder(txtWidth, txtHeight);

@@ -115,6 +115,20 @@ void TForm::SetMenu(TMainMenu* menu) {
     });
 }
 
+void TForm::SetPopupMenu(TPopupMenu* menu) {
+    popupMenu_ = menu;
+    if (popupKey_) return;
+    // Shift+F10 asks the focused component for its popup menu, as the Menu key does.
+    popupKey_ = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(popupKey_, &QShortcut::activated, this, [this] {
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* target = focused && focused->window() == this ? focused : this;
+        QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    });
+}
+
 void TForm::PlaceForFirstShow() {
     if (position_ != poScreenCenter) return;
     SetLeft((Screen->Width() - Width()) / 2);

@@ -16,6 +16,7 @@
 
 class QEventLoop;
 class QMenuBar;
+class QShortcut;
 class TMainMenu;
 class TPopupMenu;
 
@@ -82,7 +83,8 @@ public:
     QWidget* ClientArea() const { return client_; }
     void SetMenu(TMainMenu* menu);
     TMainMenu* Menu() const { return menu_; }
-    void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+    // The popup opens by the right mouse button, the Menu key or Shift+F10.
+    void SetPopupMenu(TPopupMenu* menu);
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     // The component that gets the keyboard focus when the form is shown.
     void SetActiveControl(QWidget* control) { activeControl_ = control; }
@@ -132,6 +134,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     TMainMenu* menu_ = nullptr;
     TPopupMenu* popupMenu_ = nullptr;
+    QShortcut* popupKey_ = nullptr;
     QWidget* activeControl_ = nullptr;
     TCanvas canvas_;
     TPosition position_ = poDesigned;

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -156,7 +157,8 @@ public:
 
     // The last of the frames due by now, with the number of earlier due frames passed over.
     bool TakeDue(Frame& frame, int& passedOver) {
-        const int due = startFrame_ + static_cast<int>(clock_.nsecsElapsed() * 1e-9 * decoder_.FrameRate());
+        const double seconds = (clock_.nsecsElapsed() - soundDelayNs_) * 1e-9;
+        const int due = startFrame_ + static_cast<int>(std::floor(seconds * decoder_.FrameRate()));
         bool taken = false;
         passedOver = 0;
         {
@@ -198,7 +200,11 @@ private:
         if (sink_->error() != QAudio::NoError) {  // an output that fails stays silent
             decoder_.SetSoundSink(nullptr);
             sink_.reset();
+            return;
         }
+        // The output's buffer is always full (silence when no sound waits), so the sound
+        // is heard that much later: the pictures wait as long.
+        soundDelayNs_ = format.durationForBytes(static_cast<qint32>(sink_->bufferSize())) * 1000;
     }
 
     void Decode() {
@@ -222,6 +228,7 @@ private:
     MovieDecoder& decoder_;
     const int startFrame_;
     QElapsedTimer clock_;
+    qint64 soundDelayNs_ = 0;
     std::unique_ptr<SoundFeed> feed_;
     std::unique_ptr<QAudioSink> sink_;
     std::thread thread_;
@@ -294,8 +301,7 @@ void TMediaPlayer::Open() {
 void TMediaPlayer::Close() {
     EndPlayback();
     decoder_->Close();
-    delete movieArea_;
-    movieArea_ = nullptr;
+    delete movieArea_.data();
     mode_ = mpNotReady;
     position_ = 0;
 }

@@ -10,6 +10,7 @@
 // audio output, or not at all where there is none.
 #pragma once
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -83,7 +84,7 @@ private:
 
     std::unique_ptr<MovieDecoder> decoder_;
     std::unique_ptr<MoviePlayback> playback_;
-    MovieArea* movieArea_ = nullptr;
+    QPointer<MovieArea> movieArea_;  // a child of the display, which may go first
     QTimer presenter_;  // shows each frame at its time while playing
     std::vector<QPushButton*> buttons_;
     TMPModes mode_ = mpNotReady;

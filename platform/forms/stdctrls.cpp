@@ -13,6 +13,12 @@ TCheckBox::TCheckBox(QWidget* parent) : TControlOf<QCheckBox>(parent) {
     connect(this, &QCheckBox::clicked, this, [this] { Fire(OnClick, this); });
 }
 
+TRadioButton::TRadioButton(QWidget* parent) : TControlOf<QRadioButton>(parent) {
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QRadioButton::toggled, this,
+            [this](bool checked) { setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
+}
+
 TPanel::TPanel(QWidget* parent) : TControlOf<QWidget>(parent) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);

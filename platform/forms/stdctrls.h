@@ -60,10 +60,11 @@ public:
     std::function<void(TObject* sender)> OnClick;
 };
 
-// An option button: the option buttons of one parent exclude each other.
+// An option button: the option buttons of one parent exclude each other. As on Windows,
+// Tab stops only at the chosen one, and the arrow keys move the choice.
 class TRadioButton : public TControlOf<QRadioButton> {
 public:
-    explicit TRadioButton(QWidget* parent) : TControlOf<QRadioButton>(parent) {}
+    explicit TRadioButton(QWidget* parent);
     std::string Caption() const { return text().toStdString(); }
     void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
     bool Checked() const { return isChecked(); }

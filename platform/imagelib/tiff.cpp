@@ -249,7 +249,7 @@ uint64_t MaxExpansion(uint16_t compression) {
 bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const uint16_t spp = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    const uint16_t spp = std::max<uint16_t>(Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1), 1);
     const bool separate = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
     const uint32_t perPlane = separate ? chunks / spp : chunks;
     const uint16_t compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -274,8 +274,6 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     return true;
 }
 
-// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
-// uses: plane p's row r starts at row(p, r).
 // The picture's layout, from a directory whose strips or tiles lie in a file of fileSize
 // bytes.
 int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
@@ -317,6 +315,8 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
 
 // ---- Reading bands of rows --------------------------------------------------------------
 
+// The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
+// uses: plane p's row r starts at row(p, r).
 class BandReader {
 public:
     int Init(TIFF* tif, const Layout& l) {
@@ -550,26 +550,39 @@ void ConvertCmykRow(const Channels& ch, uint32_t width, uint8_t* out) {
     }
 }
 
-// sRGB's transfer curve on a linear value, to 8 bits, rounded and clamped.
+// sRGB's transfer curve on a linear value, to 8 bits, rounded and clamped; looked up at
+// 1/65535 steps, fine enough to round as the curve itself does.
 inline uint8_t EncodeSrgb(double v) {
-    v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5);
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double linear = static_cast<double>(i) / 65535;
+            const double e = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            t[i] = static_cast<uint8_t>(e * 255 + 0.5);
+        }
+        return t;
+    }();
+    return table[static_cast<size_t>(std::clamp(v, 0.0, 1.0) * 65535 + 0.5)];
 }
 
 // CIE L*a*b* to B, G, R through XYZ with the D65 white and sRGB's primaries and curve,
-// reading the samples as ImageMagick does: L* from 0 to 100 over the sample's range; a*
-// and b* taken unsigned, turned half the range round and offset by 128, which leaves
-// 8-bit values half a level nearer zero than their signed value.
+// reading the samples as ImageMagick does: 16-bit ones brought to 8 bits first (L*
+// truncated, a* and b* rounded); L* from 0 to 100 over 0 to 255; a* and b* taken
+// unsigned, turned half the range round and offset by 128, which leaves them half a
+// level nearer zero than their signed value.
 void ConvertLabRow(const Channels& ch, uint32_t width, uint8_t* out) {
-    const double range = ch.wide() ? 65535 : 255;
+    auto sample = [&](int c, uint32_t x) -> uint32_t {
+        const uint32_t v = ch.Get(c, x);
+        return !ch.wide() ? v : c == 0 ? v / 257 : (v + 128) / 257;
+    };
     auto chroma = [&](int c, uint32_t x) {
-        const double q = ch.Get(c, x) / range + 0.5;
+        const double q = sample(c, x) / 255.0 + 0.5;
         return 255 * (q > 1 ? q - 1 : q) - 128;
     };
     // The inverse of CIE's f(t): t cubed, or its linear part near black.
     auto finv = [](double t) { return t * t * t > 216.0 / 24389 ? t * t * t : (116 * t - 16) * 27 / 24389; };
     for (uint32_t x = 0; x < width; ++x, out += 3) {
-        const double lightness = ch.Get(0, x) * 100 / range;
+        const double lightness = sample(0, x) * 100 / 255.0;
         const double fy = (lightness + 16) / 116, fx = fy + chroma(1, x) / 500, fz = fy - chroma(2, x) / 200;
         const double X = 0.95047 * finv(fx), Y = finv(fy), Z = 1.08883 * finv(fz);
         out[2] = EncodeSrgb(3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z);

@@ -439,6 +439,21 @@ TEST(Form, TheMainMenuOpensFromTheKeyboard) {
     delete menu;
 }
 
+TEST(Form, ThePopupMenuOpensFromTheKeyboard) {
+    TForm form;
+    TPopupMenu popup;
+    popup.Add(new TMenuItem("Preview"));
+    form.SetPopupMenu(&popup);
+    TButton button(form.ClientArea());
+    form.SetActiveControl(&button);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // (The Menu key is turned into the same request by Qt's window system layer.)
+    QTest::keyClick(&button, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(popup.Menu()->isVisible());
+    popup.Menu()->hide();
+}
+
 TEST(Events, AnExceptionInAHandlerIsShownAndGoesNoFurther) {
     MessageBoxScript boxes;
     boxes.Expect(IDOK);

@@ -16,19 +16,6 @@
 
 namespace {
 
-// Runs the event loop until the condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 bool SamePicture(const QImage& a, const QImage& b) {
     return a.size() == b.size() && a.convertToFormat(QImage::Format_BGR888) == b.convertToFormat(QImage::Format_BGR888);
 }

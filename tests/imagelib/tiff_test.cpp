@@ -80,6 +80,7 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"rgb planar", Magick("planar.tif", "-interlace Plane"), 24, 0},
         {"rgb planar tiles 16-bit", Magick("planar-tiles16.tif", "-depth 16 -interlace Plane -define tiff:tile-geometry=16x16 -compress Zip"), 24, 0},
         {"cielab", Magick("lab.tif", "-colorspace Lab -depth 8"), 24, 1},
+        {"cielab 16-bit zip", Magick("lab16.tif", "-colorspace Lab -depth 16 -compress Zip"), 24, 1},
         {"cmyk", Magick("cmyk.tif", "-colorspace CMYK"), 24, 0},
         {"cmyk 16-bit lzw", Magick("cmyk16.tif", "-colorspace CMYK -depth 16 -compress LZW"), 24, 0},
         {"palette 8-bit", palette, 8, 0},
@@ -265,6 +266,13 @@ TEST_F(TiffTest, DamagedFilesFailWithTheTiffCode) {
         {"strip past the end", grey(8, 1 << 20, 64, 0), IL_BAD_TIF},
         {"strip shorter than its rows", grey(8, data, 20, 0, 20), IL_BAD_TIF},
         {"directory that points to itself", grey(8, data, 64, 8), IL_OK},
+        // libtiff reports the bad orientation as an error while reading the directory,
+        // and reads the picture.
+        {"orientation out of range",
+         HandMadeTiff({{256, 4, 1, 8}, {257, 4, 1, 8}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                       {273, 4, 1, data + 12}, {274, 3, 1, 99}, {278, 4, 1, 8}, {279, 4, 1, 64}},
+                      0, std::vector<unsigned char>(64, 0x80)),
+         IL_OK},
         {"absurd width", grey(0x7FFFFFFF, data, 64, 0), IL_BAD_TIF},
         {"zero width", grey(0, data, 64, 0), IL_BAD_TIF},
     };
@@ -351,6 +359,38 @@ TEST_F(TiffTest, SignedAndLogSamplesReadAsThePeersShowThem) {
         RgbPicture theirs;
         ASSERT_TRUE(ImageMagickRgb(shown, theirs, dir_.path()));
         EXPECT_TRUE(SamePicture(OurRgb(c.file), theirs));
+    }
+}
+
+TEST_F(TiffTest, OldStyleJpegReadsAsTiff2rgbaShowsIt) {
+    // Old-style JPEG of one strip that names only the JPEG stream: no rows per strip, and
+    // without (or with) the strip's offset and byte count.
+    const std::string jpeg = dir_.File("source.jpg");
+    ASSERT_TRUE(RunTool(convert_ + " '" + source_ + "' -sampling-factor 2x2 -quality 95 '" + jpeg + "'"));
+    const std::vector<unsigned char> stream = ReadBytes(jpeg);
+    const uint32_t length = static_cast<uint32_t>(stream.size());
+    auto ojpeg = [&](bool describeStrip) {
+        std::vector<std::array<uint32_t, 4>> fields = {{256, 4, 1, 61}, {257, 4, 1, 43}, {258, 3, 1, 8},
+                                                      {259, 3, 1, 6},  {262, 3, 1, 6},  {277, 3, 1, 3}};
+        const uint32_t offset = static_cast<uint32_t>(8 + 2 + 12 * (fields.size() + (describeStrip ? 4 : 2)) + 4);
+        fields.push_back({513, 4, 1, offset});
+        fields.push_back({514, 4, 1, length});
+        if (describeStrip) {
+            fields.push_back({273, 4, 1, offset});
+            fields.push_back({279, 4, 1, length});
+        }
+        std::sort(fields.begin(), fields.end());
+        return HandMadeTiff(fields, 0, stream);
+    };
+    for (bool describeStrip : {false, true}) {
+        SCOPED_TRACE(describeStrip ? "strip described" : "strip undescribed");
+        const std::string file = dir_.File(describeStrip ? "ojpeg-strip.tif" : "ojpeg.tif");
+        const std::string shown = file + ".rgba.tif";
+        WriteBytes(file, ojpeg(describeStrip));
+        ASSERT_TRUE(RunTool("tiff2rgba '" + file + "' '" + shown + "'"));
+        RgbPicture theirs;
+        ASSERT_TRUE(ImageMagickRgb(shown, theirs, dir_.path()));
+        EXPECT_TRUE(SamePicture(OurRgb(file), theirs));
     }
 }
 

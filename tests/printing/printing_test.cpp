@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -203,6 +205,21 @@ TEST_F(Printing, DialogAsLaidOut) {
     EXPECT_TRUE(frmPrint->optionScatter->Checked());
     EXPECT_EQ(frmPrint->Label1->buddy(), frmPrint->txtWidth);  // screen readers name the edit
     EXPECT_EQ(QAccessible::queryAccessibleInterface(frmPrint)->role(), QAccessible::Dialog);
+}
+
+// From the keyboard: Tab reaches the chosen technique, the arrow keys choose another.
+TEST_F(Printing, TechniqueChosenWithTheKeyboard) {
+    frmPrint->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmPrint));
+    frmPrint->checkProportional->setFocus();
+    QTest::keyClick(frmPrint->checkProportional, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), frmPrint->optionScatter);
+    QTest::keyClick(frmPrint->optionScatter, Qt::Key_Up);
+    EXPECT_TRUE(frmPrint->optionHalftone->Checked());
+    EXPECT_EQ(QApplication::focusWidget(), frmPrint->optionHalftone);
+    QTest::keyClick(frmPrint->optionHalftone, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), frmPrint->cmdOK);
+    frmPrint->Hide();
 }
 
 // The picture at the paper's corner, at width x height inches, inside its border, once

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QWidget>
 #include <memory>
 
@@ -30,6 +32,18 @@ void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs) {
         }
     });
     poll->start(10);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 Watchdog::Watchdog(int timeoutMs) {

@@ -9,6 +9,10 @@ class QWidget;
 // timeoutMs, the test fails and every running event loop is ended.
 void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs = 5000);
 
+// Runs the event loop until the condition holds; false when it still does not after
+// timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
 // Fails the test and ends every running event loop if it is still alive after timeoutMs.
 class Watchdog {
 public:

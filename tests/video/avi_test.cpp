@@ -23,18 +23,6 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // The windows as start-up makes them, over a drive C: of movies that is the current folder,
 // with the metrics of the player's own layout example.
 class AviPlayer : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "browser/frmMain.h"
 #include "modal.h"
 #include "platform/win/files.h"
+#include "printing/frmPrint.h"
 #include "viewer/frmAmount.h"
 #include "viewer/frmResize.h"
 #include "viewer_support.h"
@@ -213,7 +214,8 @@ TEST_F(ViewerTest, WindowsAreAnnouncedAsFramesAndDialogsWithTheirCaptions) {
     } cases[] = {{frmMain, QAccessible::Window},
                  {frmImage, QAccessible::Window},
                  {frmAmount, QAccessible::Dialog},
-                 {frmResize, QAccessible::Dialog}};
+                 {frmResize, QAccessible::Dialog},
+                 {frmPrint, QAccessible::Dialog}};
     frmImage->SetCaption("beach.jpg(640 x 480 x 24)");
     for (const Case& c : cases) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.form);
