@@ -95,13 +95,16 @@ TEST_F(AviPlayer, WindowIsSizedToTheMovieAndCaptionedWithItsFrameCount) {
 TEST_F(AviPlayer, EscapeClosesAndTheNextMovieStartsPlayingFromItsBeginning) {
     REQUIRE_FFMPEG();
     MessageBoxScript boxes;
-    Watchdog watchdog(20000);
+    Watchdog watchdog(40000);
+    // A generous wait: on a loaded machine the first frames may come late.
     Play("first.avi", {"-c:v mjpeg", 20, "96x64", 5}, [] {
         EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
-        EXPECT_TRUE(WaitUntil([] {
-            const int position = frmAvi->media1->Position();
-            return position > 0 && frmAvi->lblFrame->Caption() == std::to_string(position);
-        }));
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                const int position = frmAvi->media1->Position();
+                return position > 0 && frmAvi->lblFrame->Caption() == std::to_string(position);
+            },
+            15000));
     });
     EXPECT_FALSE(frmAvi->isVisible());
     EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
