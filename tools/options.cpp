@@ -2,14 +2,14 @@
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& s : specs)
+const OptionRule* FindLong(const std::vector<OptionRule>& rules, const std::string& name) {
+    for (const OptionRule& s : rules)
         if (name == s.name) return &s;
     return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char letter) {
-    for (const OptionSpec& s : specs)
+const OptionRule* FindShort(const std::vector<OptionRule>& rules, char letter) {
+    for (const OptionRule& s : rules)
         if (s.letter && s.letter == letter) return &s;
     return nullptr;
 }
@@ -21,7 +21,7 @@ std::string ParsedOptions::last(const std::string& name, const std::string& fall
     return it == given.end() || it->second.empty() ? fallback : it->second.back();
 }
 
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs, ParsedOptions& out,
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedOptions& out,
                   std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -36,14 +36,14 @@ bool ParseOptions(const std::vector<std::string>& args, const std::vector<Option
         const bool isLong = arg[1] == '-';
         const size_t equals = isLong ? arg.find('=') : std::string::npos;
         const std::string shown = isLong ? arg.substr(0, equals) : arg.substr(0, 2);
-        const OptionSpec* spec = isLong ? FindLong(specs, arg.substr(2, equals == std::string::npos ? equals : equals - 2))
-                                        : FindShort(specs, arg[1]);
-        if (!spec) return error = "unknown option " + shown, false;
-        std::vector<std::string>& values = out.given[spec->name];
+        const OptionRule* rule = isLong ? FindLong(rules, arg.substr(2, equals == std::string::npos ? equals : equals - 2))
+                                        : FindShort(rules, arg[1]);
+        if (!rule) return error = "unknown option " + shown, false;
+        std::vector<std::string>& values = out.given[rule->name];
         // A value follows '=' (long), the letter itself (short), or comes as the next argument.
         std::string attached = isLong ? (equals == std::string::npos ? "" : arg.substr(equals + 1)) : arg.substr(2);
         const bool hasAttached = isLong ? equals != std::string::npos : arg.size() > 2;
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (hasAttached) return error = "option " + shown + " takes no value", false;
             values.emplace_back();
         } else if (hasAttached) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;   // long name without the dashes
     char letter;        // short form, or 0
     bool takesValue;
@@ -20,5 +20,5 @@ struct ParsedOptions {
 };
 
 // Parses args; false with a one-line error when an option is unknown or misses its value.
-bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs, ParsedOptions& out,
+bool ParseOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedOptions& out,
                   std::string& error);

@@ -205,7 +205,7 @@ bool ReadWriteOptions(const ParsedOptions& o, WriteOptions& w, std::string& erro
     return true;
 }
 
-const OptionSpec kQuality{"quality", 'q', true}, kYes{"yes", 'y', false}, kNo{"no", 'n', false},
+const OptionRule kQuality{"quality", 'q', true}, kYes{"yes", 'y', false}, kNo{"no", 'n', false},
     kQuiet{"quiet", 0, false};
 
 int Info(const std::vector<std::string>& args) {

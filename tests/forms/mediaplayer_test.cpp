@@ -114,8 +114,8 @@ protected:
         player_ = new TMediaPlayer(form_.ClientArea());
         player_->Display = &form_;
     }
-    void Open(const MovieSpec& spec) {
-        ASSERT_EQ(MakeMovie(folder_.File("clip.avi"), spec), "");
+    void Open(const MovieRecipe& recipe) {
+        ASSERT_EQ(MakeMovie(folder_.File("clip.avi"), recipe), "");
         player_->FileName = "C:\\clip.avi";
         player_->Open();
     }

@@ -5,11 +5,11 @@
 
 #include "support.h"
 
-std::string MakeMovie(const std::string& hostPath, const MovieSpec& spec) {
-    std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + spec.size + ":rate=" +
-                          std::to_string(spec.rate);
-    if (spec.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a pcm_s16le -shortest";
-    command += " -frames:v " + std::to_string(spec.frames) + " " + spec.codec + " '" + hostPath + "'";
+std::string MakeMovie(const std::string& hostPath, const MovieRecipe& recipe) {
+    std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + recipe.size + ":rate=" +
+                          std::to_string(recipe.rate);
+    if (recipe.sound) command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a pcm_s16le -shortest";
+    command += " -frames:v " + std::to_string(recipe.frames) + " " + recipe.codec + " '" + hostPath + "'";
     std::string output;
     return RunCommand(command, &output) == 0 ? std::string() : command + ": " + output;
 }

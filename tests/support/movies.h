@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct MovieSpec {
+struct MovieRecipe {
     std::string codec;       // ffmpeg output options, e.g. "-c:v mjpeg"
     int frames = 12;
     std::string size = "96x64";
@@ -13,7 +13,7 @@ struct MovieSpec {
 };
 
 // Writes the movie; an empty text on success, else ffmpeg's complaint.
-std::string MakeMovie(const std::string& hostPath, const MovieSpec& spec);
+std::string MakeMovie(const std::string& hostPath, const MovieRecipe& recipe);
 
 // Every frame that ffmpeg decodes from the file, in order, as 24-bit pictures (B, G, R).
 std::vector<QImage> FfmpegFrames(const std::string& hostPath, int width, int height);

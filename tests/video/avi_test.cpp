@@ -47,8 +47,8 @@ protected:
 
     // Makes the movie and opens the player on it as the browser does; `whileShown` runs
     // in the shown window, which Escape then closes.
-    void Play(const std::string& name, const MovieSpec& spec, const std::function<void()>& whileShown) {
-        ASSERT_EQ(MakeMovie(folder_.File(name), spec), "");
+    void Play(const std::string& name, const MovieRecipe& recipe, const std::function<void()>& whileShown) {
+        ASSERT_EQ(MakeMovie(folder_.File(name), recipe), "");
         PlayExisting(name, whileShown);
     }
     void PlayExisting(const std::string& name, const std::function<void()>& whileShown) {
