@@ -130,3 +130,27 @@ private:
     bool showHint_ = false;
     TAlign align_ = alNone;
 };
+
+// A control with a range and a position (progress bar, track bar).
+template <typename Widget>
+class TRangeControlOf : public TControlOf<Widget> {
+public:
+    using TControlOf<Widget>::TControlOf;
+    int Min() const { return this->minimum(); }
+    int Max() const { return this->maximum(); }
+    int Position() const { return this->value(); }
+    void SetMin(int min) { this->setMinimum(min); }
+    void SetMax(int max) { this->setMaximum(max); }
+    void SetPosition(int position) { this->setValue(position); }
+};
+
+// A button with a caption and a check state (check box, option button).
+template <typename Widget>
+class TCheckControlOf : public TControlOf<Widget> {
+public:
+    using TControlOf<Widget>::TControlOf;
+    std::string Caption() const { return this->text().toStdString(); }
+    void SetCaption(const std::string& caption) { this->setText(QString::fromStdString(caption)); }
+    bool Checked() const { return this->isChecked(); }
+    void SetChecked(bool checked) { this->setChecked(checked); }
+};

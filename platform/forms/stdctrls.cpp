@@ -9,11 +9,11 @@ TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
     connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick, this); });
 }
 
-TCheckBox::TCheckBox(QWidget* parent) : TControlOf<QCheckBox>(parent) {
+TCheckBox::TCheckBox(QWidget* parent) : TCheckControlOf<QCheckBox>(parent) {
     connect(this, &QCheckBox::clicked, this, [this] { Fire(OnClick, this); });
 }
 
-TRadioButton::TRadioButton(QWidget* parent) : TControlOf<QRadioButton>(parent) {
+TRadioButton::TRadioButton(QWidget* parent) : TCheckControlOf<QRadioButton>(parent) {
     setFocusPolicy(Qt::ClickFocus);
     connect(this, &QRadioButton::toggled, this,
             [this](bool checked) { setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });
@@ -108,7 +108,7 @@ void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     Fire(OnDblClick, this);
 }
 
-TProgressBar::TProgressBar(QWidget* parent) : TControlOf<QProgressBar>(parent) {
+TProgressBar::TProgressBar(QWidget* parent) : TRangeControlOf<QProgressBar>(parent) {
     setTextVisible(false);
     setRange(0, 100);
 }

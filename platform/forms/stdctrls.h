@@ -50,25 +50,17 @@ public:
     void SetMaxLength(int length) { setMaxLength(length > 0 ? length : 32767); }
 };
 
-class TCheckBox : public TControlOf<QCheckBox> {
+class TCheckBox : public TCheckControlOf<QCheckBox> {
 public:
     explicit TCheckBox(QWidget* parent);
-    std::string Caption() const { return text().toStdString(); }
-    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
-    bool Checked() const { return isChecked(); }
-    void SetChecked(bool checked) { setChecked(checked); }
     std::function<void(TObject* sender)> OnClick;
 };
 
 // An option button: the option buttons of one parent exclude each other. As on Windows,
 // Tab stops only at the chosen one, and the arrow keys move the choice.
-class TRadioButton : public TControlOf<QRadioButton> {
+class TRadioButton : public TCheckControlOf<QRadioButton> {
 public:
     explicit TRadioButton(QWidget* parent);
-    std::string Caption() const { return text().toStdString(); }
-    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
-    bool Checked() const { return isChecked(); }
-    void SetChecked(bool checked) { setChecked(checked); }
 };
 
 // A framed group with a caption; its components are placed in its own coordinates.
@@ -120,13 +112,7 @@ private:
     int borderWidth_ = 0;
 };
 
-class TProgressBar : public TControlOf<QProgressBar> {
+class TProgressBar : public TRangeControlOf<QProgressBar> {
 public:
     explicit TProgressBar(QWidget* parent);
-    int Min() const { return minimum(); }
-    int Max() const { return maximum(); }
-    int Position() const { return value(); }
-    void SetMin(int min) { setMinimum(min); }
-    void SetMax(int max) { setMaximum(max); }
-    void SetPosition(int position) { setValue(position); }
 };

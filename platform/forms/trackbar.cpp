@@ -1,6 +1,6 @@
 #include "trackbar.h"
 
-TTrackBar::TTrackBar(QWidget* parent) : TControlOf<QSlider>(parent) {
+TTrackBar::TTrackBar(QWidget* parent) : TRangeControlOf<QSlider>(parent) {
     setOrientation(Qt::Horizontal);
     setTickPosition(QSlider::TicksAbove);
     setTickInterval(1);
