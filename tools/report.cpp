@@ -122,7 +122,6 @@ void BeginFile(size_t index, const std::string& shown) {
 void AddPath(const std::string& winPath, const std::string& hostPath) { g.paths.emplace_back(winPath, hostPath); }
 void Error(const std::string& text) { Add(text, true); }
 void Note(const std::string& text) { Add(text, false); }
-bool FileFailed() { return g.current.failed; }
 
 void FlushCurrent() {
     Print(g.current.text);

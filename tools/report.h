@@ -16,7 +16,6 @@ void BeginFile(size_t index, const std::string& shown);
 void AddPath(const std::string& winPath, const std::string& hostPath);
 void Error(const std::string& text);
 void Note(const std::string& text);  // not printed with --quiet
-bool FileFailed();
 // Prints the current file's lines at once (before a question on the terminal).
 void FlushCurrent();
 void EndFile();

@@ -145,8 +145,8 @@ struct Source {
 bool IsPictureName(const std::string& name) {
     std::string extension;
     GetFileExtension(name, extension);
-    for (const char* type : {"BMP", "JPG", "PCX", "TGA", "TIF"})
-        if (StrCompare(extension, type) == 0) return true;
+    for (int code = 0; code < IL_TYPE_COUNT; ++code)
+        if (StrCompare(extension, CodecOfType(code).extension) == 0) return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -23,8 +24,6 @@ int ScreenPixels(int logical) {
 }  // namespace
 
 void ViewGraphic(const std::string& path, const std::string& name) {
-    std::string type;
-    GetFileExtension(name, type);
     WaitCursor();
     StopWatch(0);
     std::string message;
@@ -88,18 +87,22 @@ void SizeImageForm() {
     DoEvents();
 }
 
+namespace {
+// The Save As entries by type code.
+std::array<TMenuItem*, 5> SaveAsEntries() {
+    return {frmImage->mnuFileSaveAsBMP, frmImage->mnuFileSaveAsJPG, frmImage->mnuFileSaveAsPCX,
+            frmImage->mnuFileSaveAsTGA, frmImage->mnuFileSaveAsTIF};
+}
+}  // namespace
+
 void TurnOnSaveAs() {
-    for (TMenuItem* entry : {frmImage->mnuFileSaveAsBMP, frmImage->mnuFileSaveAsJPG, frmImage->mnuFileSaveAsPCX,
-                             frmImage->mnuFileSaveAsTGA, frmImage->mnuFileSaveAsTIF})
-        entry->SetEnabled(true);
+    for (TMenuItem* entry : SaveAsEntries()) entry->SetEnabled(true);
 }
 
 void TurnOffSaveAs(const std::string& name) {
     std::string type;
     GetFileExtension(name, type);
-    TMenuItem* const byCode[] = {frmImage->mnuFileSaveAsBMP, frmImage->mnuFileSaveAsJPG, frmImage->mnuFileSaveAsPCX,
-                                 frmImage->mnuFileSaveAsTGA, frmImage->mnuFileSaveAsTIF};
-    byCode[GetExtCode(type)]->SetEnabled(false);
+    SaveAsEntries()[GetExtCode(type)]->SetEnabled(false);
 }
 
 void SetOpeningMenus(const std::string& name) {

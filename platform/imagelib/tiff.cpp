@@ -805,11 +805,10 @@ int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
 // The header and the directory of nearly every file lie in its first part; a directory
 // or tag values further on are read from the file when libtiff asks for them.
 int tiffinfo(const char* path, TifInfo* info) {
-    constexpr size_t kHeadBytes = 64 * 1024;
     imagelib::InputFile file;
     if (int rc = file.Open(path); rc != IL_OK) return rc;
-    auto head = std::make_unique_for_overwrite<uint8_t[]>(kHeadBytes);
-    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), kHeadBytes)));
+    auto head = std::make_unique_for_overwrite<uint8_t[]>(imagelib::kInfoHeadBytes);
+    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), imagelib::kInfoHeadBytes)));
     imagelib::TiffInput in(imagelib::Source{head.get(), held, file.length(), &file});
     return imagelib::ReadInfo(in, info);
 }
