@@ -15,6 +15,9 @@ std::unique_ptr<T[]> TryArray(size_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
 }
 
+// A channel value clamped to 0..255.
+inline uint8_t Clamp255(long v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
 // Source and target allocated with one width, height and depth: IL_OK, IL_BAD_DATA or IL_BAD_BPP.
 int CheckSameShape(const imgdes* src, const imgdes* dst);
 

@@ -244,11 +244,8 @@ int resize(const imgdes* src, imgdes* dst) {
     if (channels == 0) {
         ScaleNearest(src, dst);
     } else {
-        try {
-            if (int rc = ScaleChannels(src, dst, static_cast<size_t>(channels)); rc != IL_OK) return rc;
-        } catch (const std::bad_alloc&) {
-            return IL_NO_MEMORY;
-        }
+        const int rc = Guarded(IL_NO_MEMORY, [&] { return ScaleChannels(src, dst, static_cast<size_t>(channels)); });
+        if (rc != IL_OK) return rc;
     }
     CopyPalette(src, dst);
     return IL_OK;

@@ -74,7 +74,6 @@ struct Nine {
     int Ring(ptrdiff_t i) const { return Cross(i) + nw(i) + ne(i) + sw(i) + se(i); }
 };
 
-inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 inline void Sort2(uint8_t& x, uint8_t& y) {
     const uint8_t lo = std::min(x, y), hi = std::max(x, y);

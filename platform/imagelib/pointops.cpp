@@ -26,7 +26,6 @@ ChannelTables SameForEveryChannel(F valueOf) {
     return t;
 }
 
-inline uint8_t Clamp255(long v) { return static_cast<uint8_t>(std::clamp(v, 0L, 255L)); }
 
 // Copies the index rows of a palette picture into another picture.
 void CopyIndexes(const imgdes* src, imgdes* dst) {

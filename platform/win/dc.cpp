@@ -3,7 +3,7 @@
 #include <QPaintDevice>
 
 void DeviceContext::Close() {
-    if (painter_) painter_.reset();
+    painter_.reset();
     open_ = false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/imagelib/display/qimage.h"
 #include "platform/imagelib/internal.h"
+#include "platform/imagelib/rowexpand.h"
 
 namespace {
 
@@ -56,15 +57,10 @@ public:
 private:
     void ReadPictureRow(int y) {
         const uint8_t* in = ImageRow(img_, y);
-        const int width = ImageWidth(img_);
-        for (int x = 0; x < width; ++x) {
-            switch (ImageBits(img_)) {
-                case 24: pictureRow_[x] = imagelib::Luma(in[3 * x + 2], in[3 * x + 1], in[3 * x]); break;
-                case 8: pictureRow_[x] = greys_[in[x]]; break;
-                case 4: pictureRow_[x] = greys_[(x & 1) ? in[x / 2] & 0x0F : in[x / 2] >> 4]; break;
-                default: pictureRow_[x] = greys_[(in[x / 8] >> (7 - (x & 7))) & 1]; break;
-            }
-        }
+        const int width = ImageWidth(img_), bits = ImageBits(img_);
+        for (int x = 0; x < width; ++x)
+            pictureRow_[x] = bits == 24 ? imagelib::Luma(in[3 * x + 2], in[3 * x + 1], in[3 * x])
+                                        : greys_[imagelib::PixelIndex(in, x, bits)];
         cachedY_ = y;
     }
 
