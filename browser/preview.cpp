@@ -34,12 +34,11 @@ void LoadJpegForPreview(const std::string& path, const GraphicSize& size, int pr
                         std::string& message) {
     const int denominator = JpegDenominator(size.width, size.height, previewWidth, previewHeight);
     FreeImageMemory({0, 1, -1});
-    if (allocimage(&Image1, (size.width + denominator - 1) / denominator,
-                   (size.height + denominator - 1) / denominator, size.bits) != IL_OK) {
+    if (!AllocateSlot(&Image1, 0, (size.width + denominator - 1) / denominator,
+                      (size.height + denominator - 1) / denominator, size.bits)) {
         message = "Cannot allocate enough memory!";
         return;
     }
-    MemoryFlags[0] = 1;
     const int rc = loadjpgscaled(path.c_str(), &Image1, denominator);
     if (rc != IL_OK) {
         FreeImageMemory({0, -1});

@@ -48,3 +48,9 @@ int GetMemoryForImage2(const std::string& /*path*/, const std::string& extension
 }
 
 void BackupImage() { copyimage(&Image1, &Image2); }
+
+bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits) {
+    if (allocimage(slot, width, height, bits) != IL_OK) return false;
+    MemoryFlags[flagByte] = 1;
+    return true;
+}

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/imagelib/imagelib.h"
+
 // Releases each listed slot (0 Image1, 1 Image2, 2 ImageEight, 3 ImagePreview) up to the
 // first -1; other numbers are passed over.
 void FreeImageMemory(std::initializer_list<int> slots);
@@ -11,3 +13,6 @@ void FreeImageMemory(std::initializer_list<int> slots);
 int GetMemoryForImage(const std::string& path, const std::string& extension);
 int GetMemoryForImage2(const std::string& path, const std::string& extension);
 void BackupImage();
+// Allocates a slot (its flag byte in MemoryFlags) at a size and depth of the caller's and
+// marks it; false when the library refuses, the slot then being empty.
+bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits);

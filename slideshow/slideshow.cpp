@@ -5,6 +5,7 @@
 #include "browser/frmMain.h"
 #include "browser/preview.h"
 #include "imaging/graphictypes.h"
+#include "imaging/loadgraphic.h"
 #include "imaging/slots.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/windows.h"
@@ -18,38 +19,28 @@ namespace {
 // Loads the chosen file gszGraphicFile into Image1 at the size it is shown at, with Image2
 // of the same size and depth. False, with both slots empty, when the file is passed over:
 // its header or picture cannot be read, memory cannot be had, or a fitted side is 0.
-bool LoadFittedPicture(const std::string& type) {
-    if (GetGraphicInfo(type, gszGraphicFile) != IL_OK) return false;
-    FreeImageMemory({0, 1, -1});
-    if (GetMemoryForImage(gszGraphicFile, type) != 0) return false;
-    if (GetMemoryForImage2(gszGraphicFile, type) != 0) {
-        FreeImageMemory({0, -1});
-        return false;
-    }
-    if (CodecOfType(GetExtCode(type)).load(gszGraphicFile.c_str(), &Image1) != IL_OK) {
-        FreeImageMemory({0, 1, -1});
-        return false;
-    }
+bool LoadFittedPicture() {
+    std::string message;
+    LoadGraphic(gszGraphicFile, gszGraphicFile, message);
+    if (!message.empty()) return false;
     const SlideFrame frame = FitToScreen(ImageDesc.iWidth, ImageDesc.iHeight, Screen->Width(), Screen->Height());
     // A picture that fits is shown as it was loaded.
     if (frame.width == ImageDesc.iWidth && frame.height == ImageDesc.iHeight) return true;
     const int bits = ImageDesc.iBitsPerPixel;
     BackupImage();  // Image2: the picture at its own size, the source of the scaling
     FreeImageMemory({0, -1});
-    if (frame.width <= 0 || frame.height <= 0 || allocimage(&Image1, frame.width, frame.height, bits) != IL_OK) {
+    if (frame.width <= 0 || frame.height <= 0 || !AllocateSlot(&Image1, 0, frame.width, frame.height, bits)) {
         FreeImageMemory({1, -1});
         return false;
     }
-    MemoryFlags[0] = 1;
     ImageDesc.iWidth = frame.width;
     ImageDesc.iHeight = frame.height;
     resize(&Image2, &Image1);
     FreeImageMemory({1, -1});
-    if (allocimage(&Image2, frame.width, frame.height, bits) != IL_OK) {
+    if (!AllocateSlot(&Image2, 1, frame.width, frame.height, bits)) {
         FreeImageMemory({0, -1});
         return false;
     }
-    MemoryFlags[1] = 1;
     return true;
 }
 
@@ -91,7 +82,7 @@ int ShowChosenPictures() {
             gcPreviewFlag = 0;
         }
         WaitCursor();
-        if (!LoadFittedPicture(type)) continue;
+        if (!LoadFittedPicture()) continue;
         ShowSlide();
         ++shown;
     }

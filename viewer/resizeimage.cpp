@@ -9,12 +9,6 @@
 
 const char* const kNoMemoryForOperation = "There is not enough free memory to perform this operation right now.";
 
-bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits) {
-    if (allocimage(slot, width, height, bits) != IL_OK) return false;
-    MemoryFlags[flagByte] = 1;
-    return true;
-}
-
 bool RestoreSlot(imgdes* slot, int flagByte, const imgdes* source) {
     if (!AllocateSlot(slot, flagByte, ImageWidth(source), ImageHeight(source), ImageBits(source))) return false;
     copyimage(source, slot);

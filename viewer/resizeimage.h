@@ -4,9 +4,6 @@
 
 extern const char* const kNoMemoryForOperation;
 
-// Allocates a main slot (flag byte 0 or 1 of MemoryFlags) and marks it; false when the
-// library refuses, the slot then being empty.
-bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits);
 // Gives an emptied slot back a copy of `source` at the source's size and depth.
 bool RestoreSlot(imgdes* slot, int flagByte, const imgdes* source);
 
