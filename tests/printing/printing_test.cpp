@@ -1,20 +1,17 @@
 // The print dialog's checks, and pictures printed through it into PDF files and a CUPS
 // queue, read back with poppler's tools.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "platform/forms/application.h"
 #include "platform/imagelib/display/print.h"
@@ -24,6 +21,8 @@
 #include "platform/win/profile.h"
 #include "printing/frmPrint.h"
 #include "shell/globals.h"
+#include "cups.h"
+#include "modal.h"
 #include "support.h"
 
 namespace {
@@ -412,45 +411,22 @@ TEST_F(Printing, PrintImageRefusesBadRequestsWithoutAPage) {
     EXPECT_EQ(printimage(nullptr, nullptr, PRT_COLOR, &Image1, &good, 0, nullptr), IL_PRINT_FAILED);
 }
 
-// The CUPS scheduler, started here when it is not running (as root, as CI runs), with a
-// cups-pdf queue as the default printer and a second queue that refuses jobs. False, with
-// the reason, when that cannot be had.
-bool CupsQueuesReady(std::string& why) {
-    if (RunCommand("lpstat -r | grep -q 'is running'") != 0) {
-        if (getuid() != 0 || RunCommand("/usr/sbin/cupsd") != 0) {
-            why = "the CUPS scheduler is not running and cannot be started here";
-            return false;
-        }
-        for (int i = 0; i < 50 && RunCommand("lpstat -r | grep -q 'is running'") != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    const std::string add = "lpadmin -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o printer-is-shared=no -p ";
-    std::string output;
-    if (RunCommand("(" + add + "ZelkPDF && lpadmin -d ZelkPDF && " + add + "ZelkRefuse && cupsreject ZelkRefuse)", &output)) {
-        why = "the cups-pdf queues cannot be added: " + output;
-        return false;
-    }
-    return true;
-}
-
-// The newest PDF that cups-pdf wrote for a job titled "Zelk" since `since`.
-std::string CupsPdfOutput(time_t since) {
-    const std::string folder = std::string(getpwuid(getuid())->pw_dir) + "/PDF";
-    std::string newest;
-    RunCommand("find '" + folder + "' -maxdepth 1 -name 'Zelk*.pdf' -newermt @" + std::to_string(since - 1) +
-                   " -printf '%T@ %p\\n' | sort -n | tail -1 | cut -d' ' -f2-",
-               &newest);
-    while (!newest.empty() && newest.back() == '\n') newest.pop_back();
-    return newest;
+// The one PDF that cups-pdf wrote into `folder`, or an empty text.
+std::string CupsPdfOutput(const std::string& folder) {
+    std::string found;
+    RunCommand("find '" + folder + "' -maxdepth 1 -name '*.pdf'", &found);
+    while (!found.empty() && found.back() == '\n') found.pop_back();
+    return found.find('\n') == std::string::npos ? found : "";
 }
 
 // The default printer from CUPS, when win.ini names none: the picture goes through the
-// program's own print path into the cups-pdf queue, one job with a page per copy; a queue
-// that refuses jobs is named with CUPS's reason.
+// program's own print path into a cups-pdf queue of a scheduler of the test's own, one
+// job with a page per copy; a queue that refuses jobs is named with CUPS's reason.
 TEST_F(Printing, CupsQueue) {
     REQUIRE_POPPLER();
-    std::string why;
-    if (!CupsQueuesReady(why)) GTEST_SKIP() << why;
+    REQUIRE_PRIVATE_CUPS(cups);
+    ASSERT_TRUE(cups.AddPdfQueue("ZelkPDF") && cups.AddPdfQueue("ZelkRefuse")) << cups.why();
+    ASSERT_EQ(RunCommand("lpadmin -d ZelkPDF && cupsreject ZelkRefuse"), 0);
     std::remove(windows_.File("win.ini").c_str());
     std::string entry;
     GetProfileString("windows", "device", "", entry);
@@ -458,13 +434,11 @@ TEST_F(Printing, CupsQueue) {
 
     MakePicture(640, 480, 24, [](int x, int) { return x < 320 ? 0x000000 : 0xFFFFFF; });
     frmPrint->optionHalftone->SetChecked(true);
-    const time_t start = time(nullptr);
     EXPECT_TRUE(PressOK("4", "2").empty());
-    for (int i = 0; i < 200 && CupsPdfOutput(start).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pdf_ = CupsPdfOutput(start);
-    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let it finish writing
+    // The job is done once cups-pdf has ended, which is after its file is complete.
+    ASSERT_TRUE(WaitUntil([&] { return cups.QueueIdle("ZelkPDF"); }, 60000)) << cups.Log();
+    pdf_ = CupsPdfOutput(cups.OutputFolder());
+    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file\n" << cups.Log();
     EXPECT_EQ(PdfInfo("Pages"), "2");
     const Raster page = Render(25, true);
     EXPECT_LT(page.At(25, 20), 40);    // the black half, at the paper's corner
