@@ -31,11 +31,12 @@ private:
 
 bool PictureHeld() { return MemoryFlags[0] && MemoryFlags[1]; }
 
-void AskToSaveChanges() {
-    if (!PictureHeld()) return;
+bool AskToSaveChanges() {
+    if (!PictureHeld()) return true;
     std::string question;
     MakeString(question, {"You've made changes to ", gszGraphicFile, ".  Do you want to save them?"});
-    if (AskYesNo(question) == IDYES) SaveImage(ImageDesc.szFileName, 97);
+    if (AskYesNo(question) != IDYES) return true;
+    return SaveImage(ImageDesc.szFileName, 97) == IL_OK;
 }
 
 TfrmImage::TfrmImage() {
@@ -192,7 +193,7 @@ void TfrmImage::FormKeyDown(TObject*, WORD& Key, TShiftState) {
         return;
     }
     if (Key == VK_ESCAPE) {
-        if (giEditFlag > 0) AskToSaveChanges();
+        if (giEditFlag > 0 && !AskToSaveChanges()) return;
         gcQuitKey = 1;
         SetModalResult(1);
         DoEvents();
@@ -255,13 +256,13 @@ void TfrmImage::keyPressEvent(QKeyEvent* event) {
         popup1->Popup(mapToGlobal(QPoint(0, 0)).x(), mapToGlobal(QPoint(0, 0)).y());
 }
 
-void TfrmImage::FormClose(TObject*, TCloseAction&) {
+void TfrmImage::FormClose(TObject*, TCloseAction& Action) {
     if (gcQuitKey) return;
     if (gcSlideShow) {
         timer1->SetEnabled(false);
         return;
     }
-    if (giEditFlag > 0) AskToSaveChanges();
+    if (giEditFlag > 0 && !AskToSaveChanges()) Action = caNone;
 }
 
 void TfrmImage::FormDblClick(TObject*) {

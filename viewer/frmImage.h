@@ -139,5 +139,6 @@ private:
 bool PictureHeld();
 
 // The question about unsaved changes on closing; on Yes the picture is saved under its own
-// name at quality 97.
-void AskToSaveChanges();
+// name at quality 97. False when that save failed: the window then stays open with its
+// changes, so that nothing the user made is lost.
+bool AskToSaveChanges();

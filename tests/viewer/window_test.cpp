@@ -193,6 +193,44 @@ TEST_F(ViewerTest, ClosingAsksAboutChangesOnceWhereverItCloses) {
     }
 }
 
+// Yes to the question, and a save that fails: the window stays open with the changes, and
+// the next close asks again.
+TEST_F(ViewerTest, AFailedSaveOnClosingKeepsTheWindowOpen) {
+    const std::string question = "You've made changes to C:\\photo.bmp.  Do you want to save them?";
+    const std::string full = "Your hard drive is full.  Please clear off some space and try again.";
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", [] { QTest::keyClick(frmImage, Qt::Key_Escape); }},
+        {"close box", [] { frmImage->Close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WritePicture("photo.bmp", 64, 48);
+        const auto before = ReadBytes(c_.File("photo.bmp"));
+        MessageBoxScript boxes;
+        boxes.Expect(IDYES).Expect(IDOK).Expect(IDNO);
+        std::optional<FileSizeLimit> disk;
+        ViewWhileShown(Win("photo.bmp"), "photo.bmp", [&] {
+            frmImage->mnuEffectsNegative->Click();
+            disk.emplace(100);
+            c.close();
+            // Once the close has asked, failed to save, and been refused:
+            WhenTrue([&] { return boxes.boxes().size() == 2; }, [&] {
+                disk.reset();
+                EXPECT_TRUE(frmImage->isVisible());
+                EXPECT_EQ(frmImage->ModalResult(), mrNone);
+                EXPECT_EQ(giEditFlag, 1);
+                c.close();  // No, this time: the changes go and the window closes
+            }, "the failed save");
+        });
+        EXPECT_FALSE(frmImage->Visible());
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{question, full, question}));
+        EXPECT_EQ(ReadBytes(c_.File("photo.bmp")), before);
+    }
+}
+
 TEST_F(ViewerTest, AnyKeyEndsASlideShowWithoutAQuestion) {
     WritePicture("slide.bmp", 16, 12);
     Open("slide.bmp");
