@@ -2,6 +2,7 @@
 // queue, read back with poppler's tools.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QTest>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -410,6 +413,106 @@ TEST_F(Printing, PrintImageRefusesBadRequestsWithoutAPage) {
     EXPECT_TRUE(DeleteDC(printer));
     EXPECT_FALSE(win::FileExists("C:" + pdf_));
     EXPECT_EQ(printimage(nullptr, nullptr, PRT_COLOR, &Image1, &good, 0, nullptr), IL_PRINT_FAILED);
+}
+
+// The object of the picture each page of the PDF draws, page by page.
+std::vector<std::string> PagePictureObjects(const std::string& pdf) {
+    std::string list;
+    RunCommand("pdfimages -list '" + pdf + "' | tail -n +3", &list);
+    std::istringstream lines(list);
+    std::vector<std::string> objects;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream columns(line);
+        std::string column;
+        for (int i = 0; i <= 10; ++i) columns >> column;  // page num type width height color comp bpc enc interp object
+        objects.push_back(column);
+    }
+    return objects;
+}
+
+// Copies of one picture share one picture in the PDF, for every technique, and the file
+// grows by little more than a page for each copy.
+TEST_F(Printing, CopiesShareOnePicture) {
+    REQUIRE_POPPLER();
+    MakePicture(160, 120, 24, [](int x, int y) { return (x * 7 + y * 3) % 256 * 0x010101; });
+    for (TRadioButton* technique : {frmPrint->optionColor, frmPrint->optionHalftone, frmPrint->optionScatter}) {
+        SCOPED_TRACE(technique->Caption());
+        technique->SetChecked(true);
+        ASSERT_TRUE(PressOK("4", "1").empty());
+        const size_t one = ReadBytes(pdf_).size();
+        ASSERT_TRUE(PressOK("4", "12").empty());
+        EXPECT_EQ(PdfInfo("Pages"), "12");
+        const std::vector<std::string> objects = PagePictureObjects(pdf_);
+        ASSERT_EQ(objects.size(), 12u);
+        for (const std::string& object : objects) EXPECT_EQ(object, objects[0]);
+        EXPECT_LT(ReadBytes(pdf_).size(), one + 12 * 1024);
+    }
+}
+
+// A job prints what each call is given: the same slot with other pixels, or a screen at
+// another size, is made anew; Color embeds the picture once at any size.
+TEST_F(Printing, EachPageShowsThePictureAsItIsThen) {
+    REQUIRE_POPPLER();
+    MakePicture(8, 8, 24, [](int, int) { return 0x000000; });
+    HDC printer = CreateDC("pdf", "Zelk PDF", "FILE:" + pdf_, nullptr);
+    ASSERT_NE(printer, nullptr);
+    const RECT small{0, 0, 1000, 1000}, large{0, 0, 2000, 2000};
+    struct Page {
+        bool white;
+        int technique;
+        const RECT* rect;
+        bool sharesThePreviousPicture;
+    } pages[] = {
+        {false, PRT_HALFTONE, &small, false}, {true, PRT_HALFTONE, &small, false},
+        {true, PRT_HALFTONE, &large, false},  {true, PRT_COLOR, &small, false},
+        {true, PRT_COLOR, &large, true},
+    };
+    for (const Page& page : pages) {
+        if (page.white) std::memset(ImageRow(&Image1, 0), 0xFF, size_t(Image1.buffwidth) * 8);
+        ASSERT_EQ(printimage(nullptr, printer, page.technique, &Image1, page.rect, 0, nullptr), IL_OK);
+    }
+    ASSERT_TRUE(DeleteDC(printer));
+    const std::vector<std::string> objects = PagePictureObjects(pdf_);
+    ASSERT_EQ(objects.size(), std::size(pages));
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(i + 1);
+        if (i > 0) {
+            EXPECT_EQ(objects[i] == objects[i - 1], pages[i].sharesThePreviousPicture);
+        }
+        const std::string number = std::to_string(i + 1);
+        RunCommand("pdftoppm -r 20 -gray -f " + number + " -l " + number + " -singlefile '" + pdf_ + "' '" +
+                   out_.File("page") + "'");
+        const int level = ReadPnm(out_.File("page.pgm")).At(10, 10);
+        if (pages[i].white) EXPECT_GT(level, 215);
+        else EXPECT_LT(level, 40);
+    }
+}
+
+// A disk that fills while the PDF is written (here: the process's file size limit, which
+// the writer meets as a full disk meets it): no success with a cut-off file, but the
+// message, and no file. The same job prints when there is room.
+TEST_F(Printing, AFullDiskPrintsNothingAndSaysSo) {
+    REQUIRE_POPPLER();
+    MakePicture(640, 480, 24, [](int x, int y) { return (x ^ y) % 256 * 0x010101; });
+    std::ofstream(pdf_) << "an older job";
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    void (*const previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::vector<std::string> boxes = PressOK("3", "2");
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Nothing was printed. The print job could not be written in full to \"" +
+                                              pdf_ + "\"; the disk may be full."});
+    EXPECT_EQ(frmPrint->ModalResult(), mrOk);
+    EXPECT_FALSE(win::FileExists("C:" + pdf_));
+
+    EXPECT_TRUE(PressOK("3", "2").empty());
+    EXPECT_EQ(PdfInfo("Pages"), "2");
+    EXPECT_GT(ReadBytes(pdf_).size(), 64u * 1024);
 }
 
 // The CUPS scheduler, started here when it is not running (as root, as CI runs), with a
