@@ -52,8 +52,14 @@ zelk_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zelk For Windows 3.01$" | head -n1)
 [ -n "$window" ] || fail "the window \"Zelk For Windows 3.01\" did not appear"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.5
+# Escape goes to the window only once it holds the keyboard focus.
+focused=""
+for _ in $(seq 100); do
+  xdotool windowfocus "$window" 2>/dev/null
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && { focused=yes; break; }
+  sleep 0.1
+done
+[ -n "$focused" ] || fail "the window did not take the keyboard focus"
 xdotool key Escape
 
 status=""
