@@ -43,7 +43,8 @@ bool IsCompletePdf(const std::string& path) {
     const qsizetype at = tail.lastIndexOf(mark);
     if (at < 0 || !tail.endsWith(end)) return false;
     bool ok = false;
-    const qint64 table = tail.mid(at + mark.size(), tail.size() - end.size() - at - mark.size()).trimmed().toLongLong(&ok);
+    const QByteArray offset = tail.mid(at + mark.size(), tail.size() - end.size() - at - mark.size());
+    const qint64 table = offset.trimmed().toLongLong(&ok);
     return ok && table >= 0 && table <= size - 4 && file.seek(table) && file.read(4) == "xref";
 }
 
@@ -110,7 +111,9 @@ public:
         return queue_.empty() || Submit();
     }
 
-    const QImage* KeptPicture(size_t key) const { return kept_.image.isNull() || kept_.key != key ? nullptr : &kept_.image; }
+    const QImage* KeptPicture(size_t key) const {
+        return kept_.image.isNull() || kept_.key != key ? nullptr : &kept_.image;
+    }
     void KeepPicture(size_t key, const QImage& picture) { kept_ = {key, picture}; }
 
 private:

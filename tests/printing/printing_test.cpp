@@ -551,9 +551,8 @@ TEST_F(Printing, AFullDiskSpoolsNothingToTheQueue) {
     if (oldTemp.empty()) unsetenv("TMPDIR");
     else setenv("TMPDIR", oldTemp.c_str(), 1);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("Nothing was printed. The print job could not be written in full to \"" + spool.path() + "/", 0),
-              0u)
-        << boxes[0];
+    const std::string said = "Nothing was printed. The print job could not be written in full to \"" + spool.path() + "/";
+    EXPECT_EQ(boxes[0].rfind(said, 0), 0u) << boxes[0];
     EXPECT_TRUE(std::filesystem::is_empty(spool.path()));
     std::string jobs;
     RunCommand("lpstat -W all -o ZelkPDF", &jobs);

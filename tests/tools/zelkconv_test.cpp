@@ -304,8 +304,9 @@ TEST(Zelkconv, LeavesAReadOnlyFileAsItIs) {
     REQUIRE_TOOL(im, "/usr/bin/convert");
     TempFolder dir;
     MakeSources(dir, im);
-    for (const std::string& command :
-         {"apply --yes --out " + dir.File("a.TGA") + " " + dir.File("b.jpg"), "convert --to TGA --yes " + dir.File("a.bmp")}) {
+    const std::string commands[] = {"apply --yes --out " + dir.File("a.TGA") + " " + dir.File("b.jpg"),
+                                    "convert --to TGA --yes " + dir.File("a.bmp")};
+    for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         WriteBytes(dir.File("a.TGA"), {'o', 'l', 'd'});
         ASSERT_EQ(chmod(dir.File("a.TGA").c_str(), 0444), 0);
