@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include <algorithm>
+
 #include "browser/batchconvert.h"
 #include "browser/deletefiles.h"
 #include "browser/fileinfo.h"
@@ -263,7 +265,20 @@ void TfrmMain::filelist1DblClick(TObject*) {
     }
 }
 
-void TfrmMain::filelist1KeyDown(TObject*, WORD& Key, TShiftState) {
+void TfrmMain::OpenStartFile(const std::string& name) {
+    const std::vector<std::string>& names = filelist1->Items();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) {
+        ErrorMessage("'" + name + "' is not a BMP, JPG, PCX, TGA, TIF or AVI file that Zelk can show.");
+        return;
+    }
+    const int index = static_cast<int>(found - names.begin());
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) filelist1->SetSelected(i, i == index);
+    filelist1->SetItemIndex(index);
+    filelist1DblClick(filelist1);
+}
+
+void TfrmMain::filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (g_keyDownBusy) return;
     BusyGuard busy(g_keyDownBusy);
     if (Key == VK_ESCAPE) {
@@ -274,7 +289,11 @@ void TfrmMain::filelist1KeyDown(TObject*, WORD& Key, TShiftState) {
     } else if (Key == VK_RETURN) {
         std::string type;
         GetChosenGraphicFile(type);
-        if (StrCompare(type, "AVI") == 0) return;  // films open by double click only
+        if (StrCompare(type, "AVI") == 0) {
+            // Films open by double click, or by Ctrl+Enter for the keyboard.
+            if (Shift & ssCtrl) filelist1DblClick(Sender);
+            return;
+        }
         if (gcPreviewFlag) {
             ClearPreviewWindow();
             gcPreviewFlag = 0;

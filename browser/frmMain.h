@@ -46,6 +46,9 @@ public:
     void filelist1Change(TObject* Sender);
     void filelist1Click(TObject* Sender);
     void filelist1DblClick(TObject* Sender);
+    // Chooses the file of that name alone in the list and opens it as a double click does;
+    // a name the list does not show is reported.
+    void OpenStartFile(const std::string& name);
     void filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void filelist1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void mnuAutomaticPreviewClick(TObject* Sender);
