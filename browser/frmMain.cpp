@@ -16,6 +16,7 @@
 #include "slideshow/frmBlack.h"
 #include "slideshow/slideshow.h"
 #include "video/frmAvi.h"
+#include "viewer/frmImage.h"
 #include "viewer/viewgraphic.h"
 
 namespace {
@@ -256,7 +257,7 @@ void TfrmMain::filelist1DblClick(TObject*) {
     std::string name;
     try {
         StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        ViewChosenPictures();
     } catch (const Exception&) {
         std::string message;
         MakeString(message, {"Unknown error in trying to view ", name,
@@ -272,10 +273,40 @@ void TfrmMain::OpenStartFile(const std::string& name) {
         ErrorMessage("'" + name + "' is not a BMP, JPG, PCX, TGA, TIF or AVI file that Zelk can show.");
         return;
     }
-    const int index = static_cast<int>(found - names.begin());
-    for (int i = 0; i < static_cast<int>(names.size()); ++i) filelist1->SetSelected(i, i == index);
-    filelist1->SetItemIndex(index);
+    ChooseAlone(static_cast<int>(found - names.begin()));
     filelist1DblClick(filelist1);
+}
+
+void TfrmMain::ChooseAlone(int index) {
+    for (int i = 0; i < static_cast<int>(filelist1->Items().size()); ++i) filelist1->SetSelected(i, i == index);
+    filelist1->SetItemIndex(index);
+}
+
+int TfrmMain::NeighbourPicture(int step) const {
+    const std::vector<std::string>& names = filelist1->Items();
+    const int count = static_cast<int>(names.size());
+    int index = 0;
+    while (index < count && !filelist1->Selected(index)) ++index;
+    for (index += step; index >= 0 && index < count; index += step) {
+        std::string extension;
+        GetFileExtension(names[index], extension);
+        if (StrCompare(extension, "AVI") != 0) return index;
+    }
+    return -1;
+}
+
+void TfrmMain::ViewChosenPictures() {
+    frmImage->HasNeighbour = [this](int step) { return NeighbourPicture(step) >= 0; };
+    for (;;) {
+        std::string name, type;
+        StripPath(gszGraphicFile, name);
+        ViewGraphic(gszGraphicFile, name);
+        const int next = frmImage->StepRequested ? NeighbourPicture(frmImage->StepRequested) : -1;
+        if (next < 0) break;
+        ChooseAlone(next);
+        GetChosenGraphicFile(type);
+    }
+    frmImage->HasNeighbour = nullptr;
 }
 
 void TfrmMain::filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
@@ -298,9 +329,7 @@ void TfrmMain::filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
             ClearPreviewWindow();
             gcPreviewFlag = 0;
         }
-        std::string name;
-        StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        ViewChosenPictures();
     }
 }
 

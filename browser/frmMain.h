@@ -68,6 +68,13 @@ public:
 
 private:
     void BuildMenus();
+    // Makes the item the one chosen file.
+    void ChooseAlone(int index);
+    // The picture (no film) `step` places from the chosen file in the list, or -1.
+    int NeighbourPicture(int step) const;
+    // Opens the chosen picture in the image window; Space and Backspace there go on to
+    // the next and the previous picture, each opened the same way.
+    void ViewChosenPictures();
     void ConnectEvents();
 };
 
