@@ -51,8 +51,9 @@ std::string Usage() {
            "convert  writes each file in the given format beside it (or into --out-dir),\n"
            "         named after the part of its name before the first point\n"
            "         (my.photo.jpg -> my.BMP). Files already of that type and AVI files are\n"
-           "         passed over. A deeper picture is written to BMP, PCX and TIF as 8 bits\n"
-           "         in the rainbow palette; TGA needs 24 bits per pixel.\n"
+           "         passed over, and a target that is itself one of the files given is\n"
+           "         never replaced. A deeper picture is written to BMP, PCX and TIF as\n"
+           "         8 bits in the rainbow palette; TGA needs 24 bits per pixel.\n"
            "apply    loads SOURCE, runs the image window's effects in the order given and\n"
            "         writes TARGET in the format of its extension. The effects:\n" +
            EffectHelp() +
