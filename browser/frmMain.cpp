@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include <algorithm>
+
 #include "browser/batchconvert.h"
 #include "browser/deletefiles.h"
 #include "browser/fileinfo.h"
@@ -14,6 +16,7 @@
 #include "slideshow/frmBlack.h"
 #include "slideshow/slideshow.h"
 #include "video/frmAvi.h"
+#include "viewer/frmImage.h"
 #include "viewer/viewgraphic.h"
 
 namespace {
@@ -254,7 +257,7 @@ void TfrmMain::filelist1DblClick(TObject*) {
     std::string name;
     try {
         StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        ViewChosenPictures();
     } catch (const Exception&) {
         std::string message;
         MakeString(message, {"Unknown error in trying to view ", name,
@@ -263,7 +266,50 @@ void TfrmMain::filelist1DblClick(TObject*) {
     }
 }
 
-void TfrmMain::filelist1KeyDown(TObject*, WORD& Key, TShiftState) {
+void TfrmMain::OpenStartFile(const std::string& name) {
+    const std::vector<std::string>& names = filelist1->Items();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) {
+        ErrorMessage("'" + name + "' is not a BMP, JPG, PCX, TGA, TIF or AVI file that Zelk can show.");
+        return;
+    }
+    ChooseAlone(static_cast<int>(found - names.begin()));
+    filelist1DblClick(filelist1);
+}
+
+void TfrmMain::ChooseAlone(int index) {
+    for (int i = 0; i < static_cast<int>(filelist1->Items().size()); ++i) filelist1->SetSelected(i, i == index);
+    filelist1->SetItemIndex(index);
+}
+
+int TfrmMain::NeighbourPicture(int step) const {
+    const std::vector<std::string>& names = filelist1->Items();
+    const int count = static_cast<int>(names.size());
+    int index = 0;
+    while (index < count && !filelist1->Selected(index)) ++index;
+    for (index += step; index >= 0 && index < count; index += step) {
+        std::string extension;
+        GetFileExtension(names[index], extension);
+        if (StrCompare(extension, "AVI") != 0) return index;
+    }
+    return -1;
+}
+
+void TfrmMain::ViewChosenPictures() {
+    frmImage->HasNeighbour = [this](int step) { return NeighbourPicture(step) >= 0; };
+    for (;;) {
+        std::string name, type;
+        StripPath(gszGraphicFile, name);
+        ViewGraphic(gszGraphicFile, name);
+        const int next = frmImage->StepRequested ? NeighbourPicture(frmImage->StepRequested) : -1;
+        if (next < 0) break;
+        ChooseAlone(next);
+        GetChosenGraphicFile(type);
+    }
+    frmImage->HasNeighbour = nullptr;
+}
+
+void TfrmMain::filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (g_keyDownBusy) return;
     BusyGuard busy(g_keyDownBusy);
     if (Key == VK_ESCAPE) {
@@ -274,14 +320,16 @@ void TfrmMain::filelist1KeyDown(TObject*, WORD& Key, TShiftState) {
     } else if (Key == VK_RETURN) {
         std::string type;
         GetChosenGraphicFile(type);
-        if (StrCompare(type, "AVI") == 0) return;  // films open by double click only
+        if (StrCompare(type, "AVI") == 0) {
+            // Films open by double click, or by Ctrl+Enter for the keyboard.
+            if (Shift & ssCtrl) filelist1DblClick(Sender);
+            return;
+        }
         if (gcPreviewFlag) {
             ClearPreviewWindow();
             gcPreviewFlag = 0;
         }
-        std::string name;
-        StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        ViewChosenPictures();
     }
 }
 

@@ -51,7 +51,7 @@ void SaveOver(const std::string& extension, int quality) {
     GetPrefix(ImageDesc.szFileName, stem);
     std::string target = stem + "." + extension;
     if (CheckForExisting(target) == 1) return;
-    SaveImage(target, quality);
+    const bool saved = SaveImage(target, quality) == IL_OK;
     if (g_refreshFileList) g_refreshFileList();
-    giEditFlag = 0;
+    if (saved) giEditFlag = 0;
 }

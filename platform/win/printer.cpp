@@ -5,11 +5,14 @@
 #include <strings.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <memory>
 
 #include "platform/win/files.h"
@@ -21,6 +24,35 @@ std::string g_lastError;
 bool Fail(const std::string& reason) {
     g_lastError = reason;
     return false;
+}
+
+// Whether a PDF file holds every byte its writer meant it to (Qt's PDF writer does not
+// report a failed write): the file ends with the trailer's "startxref", its offset and
+// "%%EOF", and the cross-reference table starts at that very offset, so no byte is missing
+// before the table or after it. A device or a pipe cannot be read back; it is taken as
+// written.
+bool IsCompletePdf(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.exists() && !info.isFile()) return true;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (!file.seek(std::max<qint64>(0, size - 64))) return false;
+    const QByteArray tail = file.readAll();
+    const QByteArray end = "%%EOF\n", mark = "startxref";
+    const qsizetype at = tail.lastIndexOf(mark);
+    if (at < 0 || !tail.endsWith(end)) return false;
+    bool ok = false;
+    const QByteArray offset = tail.mid(at + mark.size(), tail.size() - end.size() - at - mark.size());
+    const qint64 table = offset.trimmed().toLongLong(&ok);
+    return ok && table >= 0 && table <= size - 4 && file.seek(table) && file.read(4) == "xref";
+}
+
+// Removes what was written of a PDF file (through a link, the file it names); a device
+// or a pipe is left alone.
+void RemovePartialFile(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.isFile()) QFile::remove(info.canonicalFilePath());
 }
 
 // One print job: a PDF written by a Qt printer, into the port's file or into a temporary
@@ -69,11 +101,20 @@ public:
     bool Finish() {
         if (!begun_) return true;
         if (!IsOpen()) return false;  // the reason was kept when it failed to start
-        const bool written = Painter()->end();
+        const bool written = Painter()->end() && IsCompletePdf(file_);
         Close();
-        if (!written) return Fail("The file \"" + file_ + "\" cannot be written.");
+        kept_ = {};
+        if (!written) {
+            if (queue_.empty()) RemovePartialFile(file_);  // a spool file goes with its context
+            return Fail("The print job could not be written in full to \"" + file_ + "\"; the disk may be full.");
+        }
         return queue_.empty() || Submit();
     }
+
+    const QImage* KeptPicture(size_t key) const {
+        return kept_.image.isNull() || kept_.key != key ? nullptr : &kept_.image;
+    }
+    void KeepPicture(size_t key, const QImage& picture) { kept_ = {key, picture}; }
 
 private:
     bool Submit() {
@@ -87,6 +128,10 @@ private:
     std::string queue_;  // empty for a FILE: port
     std::unique_ptr<QTemporaryFile> spool_;
     bool begun_ = false;
+    struct {
+        size_t key = 0;
+        QImage image;
+    } kept_;
 };
 
 bool IsFilePort(const std::string& port) { return port.size() >= 5 && strncasecmp(port.c_str(), "FILE:", 5) == 0; }
@@ -135,6 +180,15 @@ bool DeleteDC(HDC dc) {
     std::unique_ptr<DeviceContext> context(dc);
     auto* printer = dynamic_cast<PrinterContext*>(dc);
     return !printer || printer->Finish();
+}
+
+const QImage* KeptPicture(HDC dc, size_t key) {
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    return printer ? printer->KeptPicture(key) : nullptr;
+}
+
+void KeepPicture(HDC dc, size_t key, const QImage& picture) {
+    if (auto* printer = dynamic_cast<PrinterContext*>(dc)) printer->KeepPicture(key, picture);
 }
 
 namespace win {

@@ -1,6 +1,7 @@
 // Printer device contexts. CreateDC opens one print job on a Qt printer; each StartPage
 // begins a page of that job; DeleteDC ends the job and hands it to the printer.
 #pragma once
+#include <QImage>
 #include <string>
 
 #include "platform/win/dc.h"
@@ -17,9 +18,17 @@ HDC CreateDC(const std::string& driver, const std::string& device, const std::st
 bool StartPage(HDC dc, bool grey);
 
 // Ends the job and releases the context: the PDF file is complete, or CUPS has taken the
-// job. False when the job was refused or could not be written (win::LastPrinterError says
-// why). A job without pages prints nothing and succeeds.
+// job. False when the job was refused or could not be written in full (win::LastPrinterError
+// says why); a PDF file that was not written in full is removed. A job without pages
+// prints nothing and succeeds.
 bool DeleteDC(HDC dc);
+
+// A picture that a page of the job drew, kept so that a later page of the same job can
+// draw that very picture again: it is made once and the PDF holds it once. `key` names
+// what it was made from; one picture is kept at a time. Nothing is kept for a context
+// that is no printer's.
+const QImage* KeptPicture(HDC dc, size_t key);
+void KeepPicture(HDC dc, size_t key, const QImage& picture);
 
 namespace win {
 // Why the last printer call failed, in words for the user.

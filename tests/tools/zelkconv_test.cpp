@@ -1,5 +1,6 @@
 // zelkconv as a user runs it: every format pair, the overwrite answers, exit status, jobs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -324,4 +325,23 @@ TEST(Zelkconv, AFileGivenIsNeverReplacedAndAQuestionNamesTheFileOnDisk) {
     EXPECT_TRUE(Contains(output, "'" + dir.File("photo.jpg") + "' exists.  Do you want to overwrite it? [y/n]"))
         << output;
     EXPECT_EQ(ReadBytes(dir.File("photo.jpg")), original);
+}
+
+// A read-only file is not replaced, with the program's message, by either command.
+TEST(Zelkconv, LeavesAReadOnlyFileAsItIs) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    const std::string commands[] = {"apply --yes --out " + dir.File("a.TGA") + " " + dir.File("b.jpg"),
+                                    "convert --to TGA --yes " + dir.File("a.bmp")};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        WriteBytes(dir.File("a.TGA"), {'o', 'l', 'd'});
+        ASSERT_EQ(chmod(dir.File("a.TGA").c_str(), 0444), 0);
+        std::string output;
+        EXPECT_EQ(Zelkconv(command + " 2>&1", &output), "1");
+        EXPECT_TRUE(Contains(output, "Cannot create the file '")) << output;
+        EXPECT_EQ(ReadBytes(dir.File("a.TGA")), (std::vector<unsigned char>{'o', 'l', 'd'}));
+        ASSERT_EQ(chmod(dir.File("a.TGA").c_str(), 0644), 0);
+    }
 }
