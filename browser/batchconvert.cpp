@@ -28,18 +28,23 @@ void BatchConvert(const std::string& type) {
     TProgressBar* progress = frmMain->progress1;
     progress->SetVisible(true);
     std::vector<std::string> failures;  // "name: message| " per file that was not converted
+    std::vector<std::string> damaged;   // "name: notice| " per file converted with a notice
     int done = 0;
-    std::string message;
+    std::string message, notice;
     for (const std::string& name : chosen) {
         // Between files no slot holds memory: let the window repaint and the bar move.
         DoEvents();
         ++done;
         progress->SetPosition(done * 100 / total);
-        ConvertGraphicFile(folder, name, type, kConvertedJpegQuality, sources, message);
+        ConvertGraphicFile(folder, name, type, kConvertedJpegQuality, sources, message, notice);
         if (!message.empty()) failures.push_back(name + ": " + message + "| ");
+        if (!notice.empty()) damaged.push_back(name + ": " + notice + "| ");
     }
     progress->SetVisible(false);
     if (!failures.empty()) ErrorMessage("The following files were not converted: " + ListForMessage(failures, ""));
+    if (!damaged.empty())
+        ErrorMessage("The following files are damaged and were converted as far as they go: " +
+                     ListForMessage(damaged, ""));
     frmMain->filelist1->Update();
     GetDirectoryInfo();
 }

@@ -40,14 +40,15 @@ bool ConversionTarget(const std::string& folder, const std::string& name, const 
 }
 
 void ConvertGraphicFile(const std::string& folder, const std::string& name, const std::string& type, int quality,
-                        const ConversionSources& chosen, std::string& message) {
-    ConvertGraphicFileInto(folder, name, folder, type, quality, chosen, message);
+                        const ConversionSources& chosen, std::string& message, std::string& notice) {
+    ConvertGraphicFileInto(folder, name, folder, type, quality, chosen, message, notice);
 }
 
 void ConvertGraphicFileInto(const std::string& folder, const std::string& name, const std::string& targetFolder,
                             const std::string& type, int quality, const ConversionSources& chosen,
-                            std::string& message) {
+                            std::string& message, std::string& notice) {
     message.clear();
+    notice.clear();
     std::string target, source;
     if (!ConversionTarget(targetFolder, name, type, target)) return;
     if (chosen.Holds(target)) {
@@ -59,7 +60,7 @@ void ConvertGraphicFileInto(const std::string& folder, const std::string& name, 
     }
     if (CheckForExisting(target) == 1) return;
     MakeFullPath(folder, name, source);
-    LoadGraphic(source, name, message);
+    LoadGraphic(source, name, message, notice);
     if (!message.empty()) return;
     if (CheckForExisting(target) == 0) SaveImage(target, quality);
     FreeImageMemory({0, 1, -1});

@@ -26,10 +26,11 @@ bool ConversionTarget(const std::string& folder, const std::string& name, const 
 // Asks before replacing an existing target, loads the file and saves it under the target
 // (SaveImage shows its own messages), then releases the main slots. A target that is one
 // of the chosen sources is not touched. message: why the file was not converted (the
-// loading message, or the target that was one of the sources), else empty.
+// loading message, or the target that was one of the sources), else empty. notice: what
+// is wrong with a file that was converted all the same (LoadGraphic's notice), else empty.
 void ConvertGraphicFile(const std::string& folder, const std::string& name, const std::string& type, int quality,
-                        const ConversionSources& chosen, std::string& message);
+                        const ConversionSources& chosen, std::string& message, std::string& notice);
 // The same, writing the target into targetFolder instead of the file's own folder.
 void ConvertGraphicFileInto(const std::string& folder, const std::string& name, const std::string& targetFolder,
                             const std::string& type, int quality, const ConversionSources& chosen,
-                            std::string& message);
+                            std::string& message, std::string& notice);

@@ -17,9 +17,10 @@ namespace {
 // Loads the chosen file gszGraphicFile into Image1 at the size it is shown at, with Image2
 // of the same size and depth. False, with both slots empty, when the file is passed over:
 // its header or picture cannot be read, memory cannot be had, or a fitted side is 0.
-bool LoadFittedPicture() {
+// notice: LoadGraphic's notice of the file.
+bool LoadFittedPicture(std::string& notice) {
     std::string message;
-    LoadGraphic(gszGraphicFile, gszGraphicFile, message);
+    LoadGraphic(gszGraphicFile, gszGraphicFile, message, notice);
     if (!message.empty()) return false;
     const SlideFrame frame = FitToScreen(ImageDesc.iWidth, ImageDesc.iHeight, Screen->Width(), Screen->Height());
     // A picture that fits is shown as it was loaded.
@@ -64,10 +65,11 @@ void ShowSlide() {
     FreeImageMemory({0, 1, -1});
 }
 
-// One pass over the chosen pictures, in list order; the number shown.
-int ShowChosenPictures(const SlideShowFiles& files) {
+// One pass over the chosen pictures, in list order; the number shown. The notice of a
+// picture shown with a missing part is added to damaged, once.
+int ShowChosenPictures(const SlideShowFiles& files, std::vector<std::string>& damaged) {
     int shown = 0;
-    std::string type;
+    std::string type, notice;
     for (size_t i = 0; i < files.names.size() && gcSlideShow; ++i) {
         MakeFullPath(files.folder, files.names[i], gszGraphicFile);
         GetFileExtension(gszGraphicFile, type);
@@ -78,7 +80,9 @@ int ShowChosenPictures(const SlideShowFiles& files) {
             gcPreviewFlag = 0;
         }
         WaitCursor();
-        if (!LoadFittedPicture()) continue;
+        if (!LoadFittedPicture(notice)) continue;
+        if (!notice.empty() && std::find(damaged.begin(), damaged.end(), notice) == damaged.end())
+            damaged.push_back(notice);
         ShowSlide();
         ++shown;
     }
@@ -105,14 +109,15 @@ SlideFrame FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int32
     return {std::max((screenWidth - fw) / 2, 0), std::max((screenHeight - fh) / 2, 0), fw, fh};
 }
 
-bool DoSlideShow(const SlideShowFiles& files) {
+bool DoSlideShow(const SlideShowFiles& files, std::vector<std::string>* damaged) {
+    std::vector<std::string> noticed;
     ShowCursor(false);
     // The image window's commands would act on the fitted picture: not offered in a show.
     TPopupMenu* popup = frmImage->PopupMenu();
     frmImage->SetPopupMenu(nullptr);
     bool anyShown = true;
     while (gcSlideShow) {
-        if (ShowChosenPictures(files) == 0 && gcSlideShow) {
+        if (ShowChosenPictures(files, noticed) == 0 && gcSlideShow) {
             // Nothing of the chosen could be shown: another pass would find nothing either.
             gcSlideShow = 0;
             anyShown = false;
@@ -124,6 +129,7 @@ bool DoSlideShow(const SlideShowFiles& files) {
     ShowCursor(true);
     frmImage->timer1->SetEnabled(false);
     gcQuitKey = 0;
+    if (damaged) *damaged = noticed;
     return anyShown;
 }
 
@@ -135,8 +141,10 @@ void StartSlideShow(const SlideShowFiles& files) {
     frmBlack->Show();
     DoEvents();
     gcSlideShow = 1;
-    const bool anyShown = DoSlideShow(files);
+    std::vector<std::string> damaged;
+    const bool anyShown = DoSlideShow(files, &damaged);
     frmBlack->Close();
     DoEvents();
     if (!anyShown) ErrorMessage("None of the chosen files could be shown.");
+    if (!damaged.empty()) ErrorMessage("Pictures of the show were damaged: " + ListForMessage(damaged, " "));
 }

@@ -17,8 +17,9 @@ struct SlideShowFiles {
 void StartSlideShow(const SlideShowFiles& files);
 
 // Shows the chosen pictures one after another until a key ends the show; false when a
-// whole pass over the chosen files found none that could be shown.
-bool DoSlideShow(const SlideShowFiles& files);
+// whole pass over the chosen files found none that could be shown. damaged, when given,
+// receives the notice of each picture shown with a missing part, once.
+bool DoSlideShow(const SlideShowFiles& files, std::vector<std::string>* damaged = nullptr);
 
 // Where and how large a picture of width x height is shown on the screen: fitted by
 // turns to the screen's width and height (never enlarged) and centred.

@@ -403,3 +403,24 @@ TEST_F(BrowserCommands, InfoNamesAFileItCannotDescribe) {
 }
 
 }  // namespace
+
+// A JPEG cut short is converted, and the batch and Show Info say that it is damaged.
+TEST_F(BrowserCommands, AJpegCutShortIsNamedAsDamaged) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    ASSERT_EQ(RunCommand(im + " -size 64x64 plasma: -quality 90 " + Host("whole.jpg")), 0);
+    Bytes bytes = ReadBytes(Host("whole.jpg"));
+    bytes.resize(900);  // past the first row of blocks
+    WriteBytes(Host("cut.jpg"), bytes);
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK).Expect(IDOK);
+    Start();
+    Choose({"cut.jpg", "whole.jpg"});
+    BatchConvert("BMP");
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"The following files are damaged and were converted as far as "
+                                                       "they go: cut.jpg: 'cut.jpg' is cut short: part of the picture "
+                                                       "is missing.| "}));
+    EXPECT_TRUE(win::FileExists(Win("cut.BMP")));
+    ShowInfo("JPG", "C:\\WORK\\cut.jpg");
+    EXPECT_EQ(boxes.texts().back(), "File: C:\\WORK\\cut.jpg\nDimensions: 64 x 64\nSize: 900 bytes\nBits/Pixel: 24\n'C:\\WORK\\cut.jpg' is cut short: part of the picture "
+                                        "is missing.");
+}

@@ -331,17 +331,17 @@ TEST_F(ImagingTest, ATargetThatDiffersOnlyInCaseIsAskedForByItsNameOnDiskAndNeve
     MakePicture("-size 5x5 xc:blue", "photo.bmp");
     const std::vector<unsigned char> original = ReadBytes(Host("photo.bmp"));
     MessageBoxScript boxes;
-    std::string message;
+    std::string message, notice;
 
     // photo.bmp chosen with photo.jpg: photo.jpg's target photo.BMP is that file.
     ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg"), Win("PHOTO.BMP")}),
-                       message);
+                       message, notice);
     EXPECT_EQ(message, "'photo.bmp' was chosen for this conversion and was not replaced.");
     EXPECT_TRUE(boxes.boxes().empty()) << "nothing is asked about a file that is kept in any case";
     EXPECT_EQ(ReadBytes(Host("photo.bmp")), original);
 
     boxes.Expect(IDYES);
-    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg")}), message);
+    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg")}), message, notice);
     EXPECT_EQ(message, "");
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'D:\\photo.bmp' exists.  Do you want to overwrite it?"});
     EXPECT_EQ(FolderNames(), (std::vector<std::string> {"photo.bmp", "photo.jpg"}));
