@@ -132,9 +132,10 @@ private:
     // none keeps the Letter page, drawn from its corner.
     void UseImageableArea(cups_dest_t* dest) {
         cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+        const char* name = info ? DefaultMedia(dest, info) : nullptr;
         cups_size_t media{};
-        if (info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &media) && media.width > 0 &&
-            media.length > 0) {
+        if (name && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &media) &&
+            media.width > 0 && media.length > 0) {
             // CUPS gives hundredths of a millimetre.
             const QPageSize paper(QSizeF(media.width, media.length) / 100, QPageSize::Millimeter);
             const QMarginsF margins = QMarginsF(media.left, media.top, media.right, media.bottom) / 100;
@@ -144,8 +145,20 @@ private:
         cupsFreeDestInfo(info);
     }
 
+    // The media the user chose for the queue, else the printer's default. (CUPS's own
+    // default lookup takes Letter whenever the user chose none.)
+    static const char* DefaultMedia(cups_dest_t* dest, cups_dinfo_t* info) {
+        if (const char* chosen = cupsGetOption("media", dest->num_options, dest->options)) return chosen;
+        ipp_attribute_t* preset = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+        return preset ? ippGetString(preset, 0, nullptr) : nullptr;
+    }
+
+    // The page goes to the printer as drawn, at its own size: the queue's filters would
+    // otherwise shrink the whole paper into the imageable area, and the inches asked for
+    // would not be the inches printed.
     bool Submit() {
-        const int job = cupsPrintFile(queue_.c_str(), file_.c_str(), title_.c_str(), 0, nullptr);
+        cups_option_t unscaled{const_cast<char*>("print-scaling"), const_cast<char*>("none")};
+        const int job = cupsPrintFile(queue_.c_str(), file_.c_str(), title_.c_str(), 1, &unscaled);
         if (job == 0) return Fail("The printer \"" + queue_ + "\" refused the job: " + cupsLastErrorString());
         if (QueueIsPaused()) g_lastNotice = "The printer \"" + queue_ + "\" is paused; the job waits in its queue.";
         return true;
