@@ -3,6 +3,7 @@
 #include "browser/chosenfiles.h"
 #include "browser/frmMain.h"
 #include "imaging/convertfile.h"
+#include "platform/win/windows.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 
@@ -11,15 +12,22 @@ constexpr int kConvertedJpegQuality = 97;
 }
 
 void BatchConvert(const std::string& type) {
+    win::LongCommand command;
+    if (!command.Began()) return;
     if (frmMain->filelist1->ItemIndex() == -1) {
         ErrorMessage("You haven't chosen anything to convert!");
         return;
     }
+    // Sources and targets stay in the folder the command began in.
+    const std::string folder = gszCurrentGraphicPath;
     const std::vector<std::string> chosen = ChosenFileNames();
+    std::vector<std::string> chosenPaths(chosen.size());
+    for (size_t i = 0; i < chosen.size(); ++i) MakeFullPath(folder, chosen[i], chosenPaths[i]);
+    const ConversionSources sources(chosenPaths);
     const int total = static_cast<int>(chosen.size());
     TProgressBar* progress = frmMain->progress1;
     progress->SetVisible(true);
-    std::vector<std::string> failures;  // "name: message| " per file that did not load
+    std::vector<std::string> failures;  // "name: message| " per file that was not converted
     int done = 0;
     std::string message;
     for (const std::string& name : chosen) {
@@ -27,7 +35,7 @@ void BatchConvert(const std::string& type) {
         DoEvents();
         ++done;
         progress->SetPosition(done * 100 / total);
-        ConvertGraphicFile(gszCurrentGraphicPath, name, type, kConvertedJpegQuality, message);
+        ConvertGraphicFile(folder, name, type, kConvertedJpegQuality, sources, message);
         if (!message.empty()) failures.push_back(name + ": " + message + "| ");
     }
     progress->SetVisible(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/batchconvert.h"
+#include "browser/chosenfiles.h"
 #include "browser/deletefiles.h"
 #include "browser/fileinfo.h"
 #include "browser/preview.h"
@@ -365,7 +366,9 @@ void TfrmMain::mnuShowInfoClick(TObject*) {
     ShowInfo(type, gszGraphicFile);
 }
 
-void TfrmMain::mnuSlideShowClick(TObject*) { StartSlideShow(); }
+void TfrmMain::mnuSlideShowClick(TObject*) {
+    StartSlideShow({gszCurrentGraphicPath, ChosenFileNames(), ClearPreviewWindow});
+}
 
 void TfrmMain::cmdClearClick(TObject*) {
     ClearPreviewWindow();

@@ -7,6 +7,7 @@
 #include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/imagelib/display/print.h"
+#include "platform/win/windows.h"
 #include "printing/getprinterdc.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -130,6 +131,8 @@ bool TfrmPrint::ReadRequest(int& border, int& technique, int& width, int& height
 void TfrmPrint::cmdOKClick(TObject*) {
     int border, technique, width, height, copies;
     if (!ReadRequest(border, technique, width, height, copies)) return;
+    win::LongCommand command;
+    if (!command.Began()) return;
 
     WaitCursor();
     std::string problem;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "browser/frmMain.h"
-#include "browser/preview.h"
 #include "imaging/graphictypes.h"
 #include "imaging/loadgraphic.h"
 #include "imaging/slots.h"
@@ -66,19 +64,17 @@ void ShowSlide() {
     FreeImageMemory({0, 1, -1});
 }
 
-// One pass over the list's chosen pictures, in list order; the number shown.
-int ShowChosenPictures() {
-    TFileListBox* list = frmMain->filelist1;
+// One pass over the chosen pictures, in list order; the number shown.
+int ShowChosenPictures(const SlideShowFiles& files) {
     int shown = 0;
     std::string type;
-    for (int i = 0; i < list->Count() && gcSlideShow; ++i) {
-        if (!list->Selected(i)) continue;
-        MakeFullPath(gszCurrentGraphicPath, list->Items()[i], gszGraphicFile);
+    for (size_t i = 0; i < files.names.size() && gcSlideShow; ++i) {
+        MakeFullPath(files.folder, files.names[i], gszGraphicFile);
         GetFileExtension(gszGraphicFile, type);
         if (StrCompare(type, "AVI") == 0) continue;
         if (gcPreviewFlag) {
             FreeImageMemory({0, 1, -1});
-            ClearPreviewWindow();
+            if (files.clearPreview) files.clearPreview();
             gcPreviewFlag = 0;
         }
         WaitCursor();
@@ -109,14 +105,14 @@ SlideFrame FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int32
     return {std::max((screenWidth - fw) / 2, 0), std::max((screenHeight - fh) / 2, 0), fw, fh};
 }
 
-bool DoSlideShow() {
+bool DoSlideShow(const SlideShowFiles& files) {
     ShowCursor(false);
     // The image window's commands would act on the fitted picture: not offered in a show.
     TPopupMenu* popup = frmImage->PopupMenu();
     frmImage->SetPopupMenu(nullptr);
     bool anyShown = true;
     while (gcSlideShow) {
-        if (ShowChosenPictures() == 0 && gcSlideShow) {
+        if (ShowChosenPictures(files) == 0 && gcSlideShow) {
             // Nothing of the chosen could be shown: another pass would find nothing either.
             gcSlideShow = 0;
             anyShown = false;
@@ -131,18 +127,15 @@ bool DoSlideShow() {
     return anyShown;
 }
 
-void StartSlideShow() {
-    TFileListBox* list = frmMain->filelist1;
-    int first = 0;
-    while (first < list->Count() && !list->Selected(first)) ++first;
-    if (first == list->Count()) {
+void StartSlideShow(const SlideShowFiles& files) {
+    if (files.names.empty()) {
         ErrorMessage("You need to choose the files to have in the slideshow.");
         return;
     }
     frmBlack->Show();
     DoEvents();
     gcSlideShow = 1;
-    const bool anyShown = DoSlideShow();
+    const bool anyShown = DoSlideShow(files);
     frmBlack->Close();
     DoEvents();
     if (!anyShown) ErrorMessage("None of the chosen files could be shown.");

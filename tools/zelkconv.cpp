@@ -51,8 +51,9 @@ std::string Usage() {
            "convert  writes each file in the given format beside it (or into --out-dir),\n"
            "         named after the part of its name before the first point\n"
            "         (my.photo.jpg -> my.BMP). Files already of that type and AVI files are\n"
-           "         passed over. A deeper picture is written to BMP, PCX and TIF as 8 bits\n"
-           "         in the rainbow palette; TGA needs 24 bits per pixel.\n"
+           "         passed over, and a target that is itself one of the files given is\n"
+           "         never replaced. A deeper picture is written to BMP, PCX and TIF as\n"
+           "         8 bits in the rainbow palette; TGA needs 24 bits per pixel.\n"
            "apply    loads SOURCE, runs the image window's effects in the order given and\n"
            "         writes TARGET in the format of its extension. The effects:\n" +
            EffectHelp() +
@@ -252,7 +253,7 @@ struct Job {
 };
 
 // One file, as the browser's batch conversion handles it.
-void Convert(const Job& job, const std::string& type, int quality) {
+void Convert(const Job& job, const std::string& type, int quality, const ConversionSources& chosen) {
     report::BeginFile(job.index, job.source.shown);
     if (!job.source.error.empty()) {
         // Movies are passed over, as the browser's conversion does.
@@ -267,21 +268,24 @@ void Convert(const Job& job, const std::string& type, int quality) {
     if (ConversionTarget(job.targetFolder, name, type, target)) {
         win::ToHostPath(target, g_targetHost);
         report::AddPath(target, g_targetHost);
+        std::string existing;  // the question names an existing target as it is on disk
+        if (win::NameOnDisk(target, existing) && existing != target) report::AddPath(existing, g_targetHost);
         std::string message;
-        ConvertGraphicFileInto(FolderOf(job.source.win), name, job.targetFolder, type, quality, message);
+        ConvertGraphicFileInto(FolderOf(job.source.win), name, job.targetFolder, type, quality, chosen, message);
         if (!message.empty()) report::Error(LoadFailure(message, job.source));
     }
     report::EndFile();
 }
 
-void ConvertAll(const std::vector<Job>& jobs, const std::string& type, int quality) {
-    for (const Job& job : jobs) Convert(job, type, quality);
+void ConvertAll(const std::vector<Job>& jobs, const std::string& type, int quality, const ConversionSources& chosen) {
+    for (const Job& job : jobs) Convert(job, type, quality, chosen);
 }
 
 // Files that share a target stay in one process, in their order, so the result is the
 // same as one file at a time. Each process sends its files' messages to this one, which
 // prints them in the order of the files given.
-bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, int quality, int processes) {
+bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, int quality,
+                        const ConversionSources& chosen, int processes) {
     std::map<std::string, size_t> groupOfTarget;
     std::vector<std::vector<Job>> groups;
     for (const Job& job : jobs) {
@@ -308,11 +312,11 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, i
             close(fds[0]);
             for (int other : pipes) close(other);
             report::SendTo(fds[1]);
-            ConvertAll(share, type, quality);
+            ConvertAll(share, type, quality, chosen);
             _exit(0);
         }
         if (pid < 0) {
-            ConvertAll(share, type, quality);
+            ConvertAll(share, type, quality, chosen);
             continue;
         }
         close(fds[1]);
@@ -358,15 +362,18 @@ int ConvertCommand(const std::vector<std::string>& args) {
 
     InstallResponder(w.answer);
     std::vector<Job> planned;
+    std::vector<std::string> given;
     for (size_t i = 0; i < o.operands.size(); ++i) {
         Job job{i, CheckSource(o.operands[i]), outDir};
         if (job.targetFolder.empty() && !job.source.win.empty()) job.targetFolder = FolderOf(job.source.win);
+        if (!job.source.win.empty()) given.push_back(job.source.win);
         planned.push_back(std::move(job));
     }
+    const ConversionSources chosen(given);
     report::Start(planned.size(), w.quiet);
     bool ok = true;
-    if (jobs == 1 || planned.size() == 1) ConvertAll(planned, type, w.quality);
-    else ok = ConvertInProcesses(planned, type, w.quality, jobs);
+    if (jobs == 1 || planned.size() == 1) ConvertAll(planned, type, w.quality, chosen);
+    else ok = ConvertInProcesses(planned, type, w.quality, chosen, jobs);
     return report::Finish() && ok ? 0 : 1;
 }
 

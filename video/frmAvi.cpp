@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/windows.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "video/framecapture.h"
@@ -149,6 +150,8 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
     std::snprintf(text.data(), text.size(), question, static_cast<long>(media1->Length()) + 1, estimate.c_str());
     if (AskYesNo(text.data()) != IDYES) return;
 
+    win::LongCommand command;
+    if (!command.Began()) return;
     std::string base;
     FrameFileBase(gszGraphicFile, base);
     const int shown = media1->Position();

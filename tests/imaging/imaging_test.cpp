@@ -326,16 +326,24 @@ TEST_F(ImagingTest, SaveOverAsksBeforeReplacingAndNeverLosesTheOldFile) {
     SetFileListRefresher(nullptr);
 }
 
-TEST_F(ImagingTest, ConvertingBesideATargetThatDiffersOnlyInCaseAsksAndReplacesIt) {
+TEST_F(ImagingTest, ATargetThatDiffersOnlyInCaseIsAskedForByItsNameOnDiskAndNeverReplacedWhenChosen) {
     MakePicture("-size 12x6 xc:orange", "photo.jpg");
     MakePicture("-size 5x5 xc:blue", "photo.bmp");
+    const std::vector<unsigned char> original = ReadBytes(Host("photo.bmp"));
     MessageBoxScript boxes;
-    boxes.Expect(IDYES);
     std::string message;
-    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, message);
+
+    // photo.bmp chosen with photo.jpg: photo.jpg's target photo.BMP is that file.
+    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg"), Win("PHOTO.BMP")}),
+                       message);
+    EXPECT_EQ(message, "'photo.bmp' was chosen for this conversion and was not replaced.");
+    EXPECT_TRUE(boxes.boxes().empty()) << "nothing is asked about a file that is kept in any case";
+    EXPECT_EQ(ReadBytes(Host("photo.bmp")), original);
+
+    boxes.Expect(IDYES);
+    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg")}), message);
     EXPECT_EQ(message, "");
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "'D:\\photo.BMP' exists.  Do you want to overwrite it?");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'D:\\photo.bmp' exists.  Do you want to overwrite it?"});
     EXPECT_EQ(FolderNames(), (std::vector<std::string> {"photo.bmp", "photo.jpg"}));
     EXPECT_EQ(Identify("photo.bmp", "%w"), "12");
 }

@@ -299,6 +299,34 @@ TEST(Zelkconv, AppliesTheEffectsInTheOrderGiven) {
     EXPECT_TRUE(Contains(output, "There is not enough free memory to perform this operation right now.")) << output;
 }
 
+TEST(Zelkconv, AFileGivenIsNeverReplacedAndAQuestionNamesTheFileOnDisk) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    ASSERT_EQ(RunCommand(im + " " + dir.File("src.ppm") + " -type Palette " + dir.File("photo.BMP")), 0);
+    ASSERT_EQ(RunCommand("cp " + dir.File("b.jpg") + " " + dir.File("photo.jpg")), 0);
+    const std::vector<unsigned char> original = ReadBytes(dir.File("photo.jpg"));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        std::string output;
+        EXPECT_EQ(Zelkconv(std::string("convert --to JPG --yes --jobs ") + jobs + " " + dir.File("photo.BMP") + " " +
+                               dir.File("photo.jpg") + " " + dir.File("a.bmp"),
+                           &output),
+                  "1");
+        EXPECT_EQ(Lines(output), std::vector<std::string>{dir.File("photo.BMP") +
+                                                          ": 'photo.jpg' was chosen for this conversion and was not "
+                                                          "replaced."});
+        EXPECT_EQ(ReadBytes(dir.File("photo.jpg")), original);
+        EXPECT_EQ(Identify(dir.File("a.JPG")).substr(0, 4), "JPEG") << "the other files are converted";
+    }
+
+    std::string output;
+    EXPECT_EQ(Zelkconv("convert --to JPG " + dir.File("photo.BMP") + " < /dev/null", &output), "0");
+    EXPECT_TRUE(Contains(output, "'" + dir.File("photo.jpg") + "' exists.  Do you want to overwrite it? [y/n]"))
+        << output;
+    EXPECT_EQ(ReadBytes(dir.File("photo.jpg")), original);
+}
+
 // A read-only file is not replaced, with the program's message, by either command.
 TEST(Zelkconv, LeavesAReadOnlyFileAsItIs) {
     REQUIRE_TOOL(im, "/usr/bin/convert");

@@ -27,6 +27,22 @@ void ViewWhileShown(const std::string& path, const std::string& name, std::funct
     ViewGraphic(path, name);
 }
 
+// An opening copies nothing into the backup slot; the first effect takes the backup, and
+// Undo brings back the picture as loaded.
+TEST_F(ViewerTest, TheBackupIsTakenByTheFirstCommandThatNeedsIt) {
+    WritePicture("photo.bmp", 40, 30);
+    ViewWhileShown(Win("photo.bmp"), "photo.bmp", [] {
+        const std::vector<uint8_t> loaded(ImageRow(&Image1, 0), ImageRow(&Image1, 0) + 40 * 3);
+        ASSERT_EQ(MemoryFlags[1], 1);
+        EXPECT_EQ(std::count(ImageRow(&Image2, 0), ImageRow(&Image2, 0) + 40 * 3, 0), 40 * 3) << "untouched";
+        frmImage->mnuEffectsNegative->Click();
+        EXPECT_EQ(std::vector<uint8_t>(ImageRow(&Image2, 0), ImageRow(&Image2, 0) + 40 * 3), loaded);
+        frmImage->mnuEditUndo->Click();
+        EXPECT_EQ(std::vector<uint8_t>(ImageRow(&Image1, 0), ImageRow(&Image1, 0) + 40 * 3), loaded);
+        QTest::keyClick(frmImage, Qt::Key_Escape);
+    });
+}
+
 TEST_F(ViewerTest, CaptionCarriesSizeDepthAndLoadTime) {
     WritePicture("beach.jpg", 64, 48);
     struct Case {
