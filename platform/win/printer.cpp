@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/win/files.h"
@@ -20,6 +23,7 @@
 namespace {
 
 std::string g_lastError;
+std::string g_lastNotice;
 
 bool Fail(const std::string& reason) {
     g_lastError = reason;
@@ -68,16 +72,20 @@ public:
         printer_.setPageSize(QPageSize(QPageSize::Letter));
     }
 
-    // For a CUPS queue: its default paper and resolution, and the spool file.
-    bool PrepareForQueue() {
+    // For a CUPS queue: its default paper, imageable area and resolution, and the spool file.
+    bool PrepareForQueue(cups_dest_t* dest) {
+        UseImageableArea(dest);
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(queue_));
-        if (!info.isNull()) {
-            printer_.setPageSize(info.defaultPageSize());
-            printer_.setResolution(QPrinter(info, QPrinter::HighResolution).resolution());
-        }
+        if (!info.isNull()) printer_.setResolution(QPrinter(info, QPrinter::HighResolution).resolution());
         spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/zelk-print-XXXXXX.pdf");
         if (!spool_->open()) return Fail("A temporary file for the print job cannot be created.");
         file_ = spool_->fileName().toStdString();
+        return true;
+    }
+
+    bool Name(const std::string& title) {
+        if (begun_) return Fail("The print job has begun; it cannot be named any more.");
+        title_ = title;
         return true;
     }
 
@@ -86,6 +94,7 @@ public:
         if (begun_) return false;  // a job that could not start does not start later
         begun_ = true;
         printer_.setOutputFileName(QString::fromStdString(file_));
+        printer_.setDocName(QString::fromStdString(title_));
         printer_.setColorMode(grey ? QPrinter::GrayScale : QPrinter::Color);
         Open();
         QPainter* painter = Painter();
@@ -117,15 +126,57 @@ public:
     void KeepPicture(size_t key, const QImage& picture) { kept_ = {key, picture}; }
 
 private:
+    // A printer's context has its origin at the corner of the area the printer can print
+    // on, as on Windows, so that what is drawn at (0, 0) is not lost in the printer's
+    // margin. The queue's default media gives the paper and that area; a queue that gives
+    // none keeps the Letter page, drawn from its corner.
+    void UseImageableArea(cups_dest_t* dest) {
+        cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+        const char* name = info ? DefaultMedia(dest, info) : nullptr;
+        cups_size_t media{};
+        if (name && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &media) &&
+            media.width > 0 && media.length > 0) {
+            // CUPS gives hundredths of a millimetre.
+            const QPageSize paper(QSizeF(media.width, media.length) / 100, QPageSize::Millimeter);
+            const QMarginsF margins = QMarginsF(media.left, media.top, media.right, media.bottom) / 100;
+            printer_.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+            printer_.setFullPage(false);
+        }
+        cupsFreeDestInfo(info);
+    }
+
+    // The media the user chose for the queue, else the printer's default. (CUPS's own
+    // default lookup takes Letter whenever the user chose none.)
+    static const char* DefaultMedia(cups_dest_t* dest, cups_dinfo_t* info) {
+        if (const char* chosen = cupsGetOption("media", dest->num_options, dest->options)) return chosen;
+        ipp_attribute_t* preset = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+        return preset ? ippGetString(preset, 0, nullptr) : nullptr;
+    }
+
+    // The page goes to the printer as drawn, at its own size: the queue's filters would
+    // otherwise shrink the whole paper into the imageable area, and the inches asked for
+    // would not be the inches printed.
     bool Submit() {
-        const int job = cupsPrintFile(queue_.c_str(), file_.c_str(), "Zelk", 0, nullptr);
+        cups_option_t unscaled{const_cast<char*>("print-scaling"), const_cast<char*>("none")};
+        const int job = cupsPrintFile(queue_.c_str(), file_.c_str(), title_.c_str(), 1, &unscaled);
         if (job == 0) return Fail("The printer \"" + queue_ + "\" refused the job: " + cupsLastErrorString());
+        if (QueueIsPaused()) g_lastNotice = "The printer \"" + queue_ + "\" is paused; the job waits in its queue.";
         return true;
+    }
+
+    bool QueueIsPaused() const {
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.c_str(), nullptr);
+        if (!dest) return false;
+        const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+        const bool paused = state && std::atoi(state) == IPP_PSTATE_STOPPED;
+        cupsFreeDests(1, dest);
+        return paused;
     }
 
     QPrinter printer_{QPrinter::HighResolution};
     std::string file_;
     std::string queue_;  // empty for a FILE: port
+    std::string title_ = "Zelk";
     std::unique_ptr<QTemporaryFile> spool_;
     bool begun_ = false;
     struct {
@@ -148,11 +199,11 @@ bool FilePortPath(const std::string& port, std::string& hostPath) {
     return true;
 }
 
-bool QueueIsSetUp(const std::string& queue) {
+// The queue's destination, or nullptr when the queue is not set up.
+cups_dest_t* QueueDestination(const std::string& queue) {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
-    if (!dest) return Fail("The printer \"" + queue + "\" is not set up.");
-    cupsFreeDests(1, dest);
-    return true;
+    if (!dest) Fail("The printer \"" + queue + "\" is not set up.");
+    return dest;
 }
 
 }  // namespace
@@ -164,10 +215,18 @@ HDC CreateDC(const std::string& /*driver*/, const std::string& device, const std
         if (!FilePortPath(port, hostPath)) return nullptr;
         return new PrinterContext(hostPath, {});
     }
-    if (!QueueIsSetUp(device)) return nullptr;
+    cups_dest_t* dest = QueueDestination(device);
+    if (!dest) return nullptr;
     auto job = std::make_unique<PrinterContext>(std::string(), device);
-    if (!job->PrepareForQueue()) return nullptr;
-    return job.release();
+    const bool prepared = job->PrepareForQueue(dest);
+    cupsFreeDests(1, dest);
+    return prepared ? job.release() : nullptr;
+}
+
+bool StartDoc(HDC dc, const std::string& title) {
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    if (!printer) return Fail("This is not a printer.");
+    return printer->Name(title);
 }
 
 bool StartPage(HDC dc, bool grey) {
@@ -177,6 +236,7 @@ bool StartPage(HDC dc, bool grey) {
 }
 
 bool DeleteDC(HDC dc) {
+    g_lastNotice.clear();
     std::unique_ptr<DeviceContext> context(dc);
     auto* printer = dynamic_cast<PrinterContext*>(dc);
     return !printer || printer->Finish();
@@ -193,4 +253,5 @@ void KeepPicture(HDC dc, size_t key, const QImage& picture) {
 
 namespace win {
 std::string LastPrinterError() { return g_lastError; }
+std::string LastJobNotice() { return g_lastNotice; }
 }  // namespace win

@@ -226,14 +226,15 @@ TEST_F(Printing, TechniqueChosenWithTheKeyboard) {
 }
 
 // The picture at the paper's corner, at width x height inches, inside its border, once
-// per copy on pages of one file.
+// per copy on pages of one file; a proportional height is exact, not whole inches.
 TEST_F(Printing, PrintedBoxAtThePapersCorner) {
     REQUIRE_POPPLER();
     struct Case {
         int width, height;
         std::string inches, copies;
-        int printedHeight;
-    } cases[] = {{640, 480, "8", "1", 6}, {480, 640, "8", "3", 10}};
+        double printedHeight;
+    } cases[] = {{640, 480, "8", "1", 6}, {480, 640, "8", "3", 10.667}, {640, 480, "3", "1", 2.25},
+                 {640, 480, "2", "2", 1.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         MakePicture(c.width, c.height, 24, [](int, int) { return 0xC0C0C0; });
@@ -248,12 +249,12 @@ TEST_F(Printing, PrintedBoxAtThePapersCorner) {
         const Box box = DarkBox(page, 250);
         EXPECT_EQ(box.left, 0);
         EXPECT_EQ(box.top, 0);
-        EXPECT_NEAR(box.right + 1, 8 * 50, 1);
+        EXPECT_NEAR(box.right + 1, std::stoi(c.inches) * 50, 1);
         EXPECT_NEAR(box.bottom + 1, c.printedHeight * 50, 1);
-        EXPECT_LT(page.At(0, 100), 40);           // border: black
-        EXPECT_LT(page.At(1, 100), 40);
-        EXPECT_NEAR(page.At(4, 100), 0xC0, 3);    // picture: its grey
-        EXPECT_GT(page.At(box.right + 5, 100), 250);
+        EXPECT_LT(page.At(0, 40), 40);           // border: black
+        EXPECT_LT(page.At(1, 40), 40);
+        EXPECT_NEAR(page.At(4, 40), 0xC0, 3);    // picture: its grey
+        EXPECT_GT(page.At(box.right + 5, 40), 250);
 
         // Each page holds the picture once, at its own size, one grey channel.
         std::string images;
@@ -597,6 +598,43 @@ TEST_F(Printing, CupsQueue) {
     const std::vector<std::string> boxes = PressOK("4", "1");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Nothing was printed. The printer \"ZelkRefuse\" refused the job: ", 0), 0u) << boxes[0];
+}
+
+// A queue's page has its origin at the corner of the queue's imageable area, so that a
+// printer with margins loses none of the border; the job is named after the picture, and
+// a paused queue that holds it says so.
+TEST_F(Printing, QueuePrintsInsideItsMarginsAndNamesTheJob) {
+    REQUIRE_POPPLER();
+    REQUIRE_PRIVATE_CUPS(cups);
+    // cups-pdf's A4 page with margins of 1/2 inch at the sides and 3/4 inch at the top
+    // and bottom (in points).
+    const std::string ppd = out_.File("margins.ppd");
+    ASSERT_EQ(RunCommand("sed 's|^\\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: \"36 54 559 788\"|' '" +
+                         PrivateCups::PdfPpd() + "' > '" + ppd + "'"),
+              0);
+    ASSERT_TRUE(cups.AddPdfQueue("ZelkMargins", ppd)) << cups.why();
+    ASSERT_EQ(RunCommand("cupsdisable ZelkMargins"), 0);
+    SetDevice("ZelkMargins,CUPS,CUPS:");
+
+    MakePicture(640, 480, 24, [](int, int) { return 0xFFFFFF; });
+    ImageDesc.szFileName = "beach.jpg";
+    EXPECT_EQ(PressOK("4", "1", "24"),
+              std::vector<std::string>{"The printer \"ZelkMargins\" is paused; the job waits in its queue."});
+    EXPECT_EQ(frmPrint->ModalResult(), mrOk);
+    std::string jobs;
+    RunCommand("lpq -P ZelkMargins", &jobs);
+    EXPECT_NE(jobs.find("beach.jpg"), std::string::npos) << jobs;
+
+    ASSERT_EQ(RunCommand("cupsenable ZelkMargins"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return cups.QueueIdle("ZelkMargins"); }, 60000)) << cups.Log();
+    pdf_ = CupsPdfOutput(cups.OutputFolder());
+    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file\n" << cups.Log();
+    // At 100 dpi: the 24-pixel border (1/50 inch) from 50, 75 to 4 x 3 inches further.
+    const Box box = DarkBox(Render(100, true), 128);
+    EXPECT_NEAR(box.left, 50, 1);
+    EXPECT_NEAR(box.top, 75, 1);
+    EXPECT_NEAR(box.right + 1, 50 + 400, 1);
+    EXPECT_NEAR(box.bottom + 1, 75 + 300, 1);
 }
 
 }  // namespace

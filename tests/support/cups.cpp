@@ -133,9 +133,11 @@ void PrivateCups::Stop() {
     }
 }
 
-bool PrivateCups::AddPdfQueue(const std::string& name) {
+std::string PrivateCups::PdfPpd() { return kCupsPdfPpd; }
+
+bool PrivateCups::AddPdfQueue(const std::string& name, const std::string& ppd) {
     std::string output;
-    if (RunCommand("lpadmin -p '" + name + "' -E -v cups-pdf:/ -P " + kCupsPdfPpd + " -o printer-is-shared=no",
+    if (RunCommand("lpadmin -p '" + name + "' -E -v cups-pdf:/ -P '" + ppd + "' -o printer-is-shared=no",
                    &output) != 0) {
         why_ = "the cups-pdf queue " + name + " cannot be added: " + output;
         return false;

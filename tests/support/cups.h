@@ -21,8 +21,11 @@ public:
 
     // Empty when the scheduler runs; else why it cannot run here.
     const std::string& why() const { return why_; }
-    // Adds a cups-pdf queue; false with why() set when lpadmin fails.
-    bool AddPdfQueue(const std::string& name);
+    // Adds a cups-pdf queue, described by cups-pdf's own PPD or by `ppd`; false with why()
+    // set when lpadmin fails.
+    bool AddPdfQueue(const std::string& name, const std::string& ppd = PdfPpd());
+    // cups-pdf's PPD, for a test that makes a variant of it.
+    static std::string PdfPpd();
     // True once the queue has no job left that is not completed.
     bool QueueIdle(const std::string& queue) const;
     const std::string& OutputFolder() const { return output_; }

@@ -147,19 +147,20 @@ private:
     std::optional<std::string> old_;
 };
 
+// The desktop's setting names the file by a URI: the Windows folder's space and '#'
+// percent-encoded.
 TEST_F(ViewerTest, WallpaperWritesTheFileAndSetsItThroughTheDesktopsTool) {
     TempFolder tools;
     DesktopTool gsettings(tools, "gsettings");
     Setting path("PATH", tools.path()), desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME"),
-        folder("ZELK_WINDOWS_DIR", c_.File("WINDOWS"));
+        folder("ZELK_WINDOWS_DIR", c_.File("My Pictures #1"));
     WritePicture("w.bmp", 6, 4);
     Open("w.bmp");
     frmImage->mnuEffectsWallpaper->Click();
-    const std::string file = c_.File("WINDOWS/zelk30.bmp");
     BmpInfo info{};
-    ASSERT_EQ(bmpinfo(Win("WINDOWS\\zelk30.bmp").c_str(), &info), IL_OK);
+    ASSERT_EQ(bmpinfo(Win("My Pictures #1\\zelk30.bmp").c_str(), &info), IL_OK);
     EXPECT_EQ(info.biBitCount, 8);
-    const std::string uri = "file://" + file;
+    const std::string uri = "file://" + c_.File("My%20Pictures%20%231/zelk30.bmp");  // c_ has no such characters
     EXPECT_EQ(gsettings.Calls(), "set\norg.gnome.desktop.background\npicture-uri\n" + uri +
                                      "\nset\norg.gnome.desktop.background\npicture-uri-dark\n" + uri + "\n");
     EXPECT_EQ(giEditFlag, 0);
