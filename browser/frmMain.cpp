@@ -62,7 +62,6 @@ TfrmMain::TfrmMain() {
     filelist1->SetMask("*.bmp;*.jpg;*.pcx;*.tga;*.tif;*.avi");
     filelist1->SetMultiSelect(true);
     filelist1->SetShowHint(true);
-    filelist1->setFont(QFont("MS Sans Serif", 8));
     QPalette black = filelist1->palette();
     black.setColor(QPalette::Text, Qt::black);
     filelist1->setPalette(black);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "imaging/slots.h"
-#include "platform/forms/accessibility.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "viewer/effects.h"
@@ -74,7 +73,7 @@ TfrmAmount::TfrmAmount() {
     SetClientWidth(262);
     SetClientHeight(168);
     SetKeyPreview(true);
-    AnnounceAsDialog(this);
+    SetDialog(true);
     QWidget* client = ClientArea();
     trackbar1 = AmountBar(client, 28);
     labelAmount = AmountLabel(client, 4);

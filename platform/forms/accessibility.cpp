@@ -7,13 +7,10 @@
 
 namespace {
 
-constexpr const char* kDialogProperty = "zelkAccessibleDialog";
-
 QAccessibleInterface* FormInterface(const QString&, QObject* object) {
     auto* form = dynamic_cast<TForm*>(object);
     if (!form) return nullptr;
-    const bool dialog = form->property(kDialogProperty).toBool();
-    return new QAccessibleWidget(form, dialog ? QAccessible::Dialog : QAccessible::Window);
+    return new QAccessibleWidget(form, form->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
 }
 
 }  // namespace
@@ -25,5 +22,3 @@ void InstallFormAccessibility() {
     }();
     (void)installed;
 }
-
-void AnnounceAsDialog(TForm* form) { form->setProperty(kDialogProperty, true); }

@@ -1,10 +1,8 @@
 // How screen readers announce the forms: every form as a window (role frame) with its
-// caption, and the forms marked as dialogs as dialogs, not as plain fillers.
+// caption, and the dialogs (TForm::IsDialog) as dialogs, not as plain fillers.
 #pragma once
 
 class TForm;
 
 // Installs the announcement of forms once; the form constructor calls it.
 void InstallFormAccessibility();
-// Announces the form as a dialog.
-void AnnounceAsDialog(TForm* form);
