@@ -7,18 +7,24 @@
 
 namespace {
 
-QAccessibleInterface* FormInterface(const QString&, QObject* object) {
-    auto* form = dynamic_cast<TForm*>(object);
-    if (!form) return nullptr;
-    return new QAccessibleWidget(form, form->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
+constexpr const char* kPictureProperty = "zelkAccessiblePicture";
+
+QAccessibleInterface* AnnouncedInterface(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, form->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
+    if (object->isWidgetType() && object->property(kPictureProperty).toBool())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
 }
 
 }  // namespace
 
 void InstallFormAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(FormInterface);
+        QAccessible::installFactory(AnnouncedInterface);
         return true;
     }();
     (void)installed;
 }
+
+void AnnounceAsPicture(QWidget* widget) { widget->setProperty(kPictureProperty, true); }
