@@ -7,6 +7,7 @@
 #include "browser/deletefiles.h"
 #include "browser/fileinfo.h"
 #include "browser/preview.h"
+#include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/win/devicecaps.h"
 #include "platform/win/files.h"
@@ -57,13 +58,14 @@ TfrmMain::TfrmMain() {
 
     directory1 = new TDirectoryListBox(client);
     directory1->SetBounds(4, 32, 153, 141);
+    directory1->setAccessibleName("Folders");
 
     filelist1 = new TFileListBox(client);
     filelist1->SetBounds(164, 14, 177, 159);
+    filelist1->setAccessibleName("Files");
     filelist1->SetMask("*.bmp;*.jpg;*.pcx;*.tga;*.tif;*.avi");
     filelist1->SetMultiSelect(true);
     filelist1->SetShowHint(true);
-    filelist1->setFont(QFont("MS Sans Serif", 8));
     QPalette black = filelist1->palette();
     black.setColor(QPalette::Text, Qt::black);
     filelist1->setPalette(black);
@@ -79,6 +81,7 @@ TfrmMain::TfrmMain() {
     progress1->SetMin(0);
     progress1->SetMax(100);
     progress1->SetVisible(false);
+    progress1->setAccessibleName("Progress");
 
     panelPreview = new TPanel(client);
     panelPreview->SetBounds(364, 18, 200, 150);
@@ -86,6 +89,8 @@ TfrmMain::TfrmMain() {
     panelPreview->SetBevelOuter(bvLowered);
     panelPreview->SetBevelWidth(2);
     panelPreview->SetBorderWidth(1);
+    AnnounceAsPicture(panelPreview);
+    panelPreview->setAccessibleName("Preview");
     // The popup's commands work on the file list's selection, not on the preview.
     panelPreview->setContextMenuPolicy(Qt::PreventContextMenu);
 

@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "imaging/saveimage.h"
-#include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/imagelib/display/print.h"
 #include "platform/win/windows.h"
@@ -63,7 +62,7 @@ TfrmPrint::TfrmPrint() {
     SetClientWidth(318);
     SetClientHeight(170);
     SetPosition(poScreenCenter);
-    AnnounceAsDialog(this);
+    SetDialog(true);
     QWidget* client = ClientArea();
 
     Label1 = PlaceLabel(client, 10, "Width (inches)");

@@ -55,9 +55,19 @@ void PlaceImageWindow() {
     frmImage->SetBorderStyle(bsNone);
 }
 
+// Screen readers name the show's borderless frame, and the picture in it, after the
+// picture's file.
+void NameSlide() {
+    std::string bare;
+    StripPath(gszGraphicFile, bare);
+    frmImage->NamePicture(bare);
+    frmImage->setAccessibleName(QString::fromStdString(bare));
+}
+
 // Shows the picture in Image1 until the timer, a double click or a key ends its turn.
 void ShowSlide() {
     PlaceImageWindow();
+    NameSlide();
     NormalCursor();
     frmImage->timer1->SetEnabled(true);
     frmImage->ShowModal();
@@ -124,6 +134,7 @@ bool DoSlideShow(const SlideShowFiles& files, std::vector<std::string>* damaged)
         }
     }
     frmImage->SetPopupMenu(popup);
+    frmImage->setAccessibleName(QString());  // named by its caption again
     FreeImageMemory({0, 1, -1});
     NormalCursor();
     ShowCursor(true);

@@ -59,7 +59,7 @@ TfrmAvi::TfrmAvi()
     lblFrame->SetFont(19, true, clYellow);
     lblFrame->SetCaption("0");
     lblFrame->SetBounds(209, 260, 100, 24);  // room for the frame numbers of long movies
-    lblFrame->setAccessibleName("Frame");
+    lblFrame->setAccessibleDescription("Frame");  // its name is the frame number it shows
 
     mnuSaveFrameBMP = PopupMenu1->Add(new TMenuItem("Save This Frame (BMP)"));
     mnuSaveAllFramesBMP = PopupMenu1->Add(new TMenuItem("Save All Frames (BMP)"));

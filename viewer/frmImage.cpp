@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "imaging/saveimage.h"
+#include "platform/forms/accessibility.h"
 #include "platform/imagelib/display/view.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -55,9 +56,12 @@ TfrmImage::TfrmImage() {
     timer1->setParent(this);
     timer1->SetEnabled(false);
     timer1->SetInterval(5000);
+    AnnounceAsPicture(ClientArea());
     BuildMenus();
     ConnectEvents();
 }
+
+void TfrmImage::NamePicture(const std::string& name) { ClientArea()->setAccessibleName(QString::fromStdString(name)); }
 
 void TfrmImage::BuildMenus() {
     popup1 = new TPopupMenu();

@@ -14,6 +14,8 @@ class QWheelEvent;
 class TfrmImage : public TForm {
 public:
     TfrmImage();
+    // Screen readers name the picture shown after its file.
+    void NamePicture(const std::string& name);
 
     TPopupMenu* popup1;
     TTimer* timer1;

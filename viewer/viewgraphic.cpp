@@ -54,6 +54,7 @@ void SetupDisplay(const std::string& name) {
     std::string bare;
     StripPath(name, bare);
     frmImage->SetBorderStyle(bsSingle);
+    frmImage->NamePicture(bare);
     frmImage->SetCaption(bare + "(" + std::to_string(ImageDesc.iWidth) + " x " + std::to_string(ImageDesc.iHeight) +
                          " x " + std::to_string(ImageDesc.iBitsPerPixel) + ")");
     std::string type;

@@ -8,6 +8,8 @@
 #include "modal.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
+#include "slideshow/frmBlack.h"
+#include "video/frmAvi.h"
 #include "viewer/frmAmount.h"
 #include "viewer/frmResize.h"
 #include "viewer_support.h"
@@ -367,6 +369,68 @@ TEST_F(ViewerTest, WindowsAreAnnouncedAsFramesAndDialogsWithTheirCaptions) {
         EXPECT_EQ(accessible->role(), c.role) << c.form->Caption();
         EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.form->Caption());
     }
+}
+
+// What a screen reader finds in a window: one "role: name" line per control, indented by
+// depth; the shown controls without a name are also listed apart. Containers (the client
+// area, a pane) need no name of their own, and screen readers pass over hidden controls.
+struct AccessibleDump {
+    std::string text;
+    std::vector<std::string> unnamed;
+};
+
+void DumpAccessible(QAccessibleInterface* node, int depth, AccessibleDump& dump) {
+    const QAccessible::Role role = node->role();
+    const std::string roleName = QAccessible::staticMetaObject.enumerator(
+        QAccessible::staticMetaObject.indexOfEnumerator("Role")).valueToKey(role);
+    const std::string name = node->text(QAccessible::Name).toStdString();
+    const std::string line = std::string(2 * depth, ' ') + roleName + ": " + name;
+    dump.text += line + "\n";
+    const bool container = role == QAccessible::Client || role == QAccessible::Pane;
+    // Hidden by its window, not merely inside a window that is not shown now.
+    auto* widget = qobject_cast<QWidget*>(node->object());
+    const bool hidden = widget && widget->isHidden() && !widget->isWindow();
+    if (name.empty() && !container && !hidden) dump.unnamed.push_back(line);
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i)) DumpAccessible(child, depth + 1, dump);
+}
+
+AccessibleDump DumpWindow(QWidget* window) {
+    AccessibleDump dump;
+    DumpAccessible(QAccessible::queryAccessibleInterface(window), 0, dump);
+    return dump;
+}
+
+TEST_F(ViewerTest, AnAccessibilityDumpOfEveryWindowNamesEveryControl) {
+    WritePicture("beach.jpg", 64, 48);
+    frmMain->filelist1->Update();
+    frmMain->SetCaption(kProductTitle);  // as its OnShow does
+    std::vector<std::pair<std::string, AccessibleDump>> dumps;
+    auto dump = [&dumps](TForm* form) { dumps.emplace_back(form->Caption(), DumpWindow(form)); };
+    for (TForm* form : std::initializer_list<TForm*>{frmMain, frmResize, frmPrint, frmBlack, frmAvi}) dump(form);
+    ViewWhileShown(Win("beach.jpg"), "beach.jpg", [&] {
+        dump(frmImage);
+        for (TMenuItem* entry : {frmImage->mnuEffectsBrightness, frmImage->mnuEffectsContrast}) {
+            WhenModalShown([&](QWidget*) {
+                dump(frmAmount);
+                QTest::keyClick(frmAmount, Qt::Key_Escape);
+            });
+            entry->Click();
+        }
+        QTest::keyClick(frmImage, Qt::Key_Escape);
+    });
+    for (const auto& [window, d] : dumps) {
+        SCOPED_TRACE(window + ":\n" + d.text);
+        EXPECT_TRUE(d.unnamed.empty()) << "first unnamed control: " << d.unnamed.front();
+    }
+    // The names that say what a control is rather than what it shows.
+    const std::pair<size_t, const char*> expected[] = {
+        {0, "List: Folders"},   {0, "List: Files"},           {0, "Graphic: Preview"},
+        {5, "Graphic: beach.jpg"}, {6, "Slider: Brightness amount"}, {7, "Slider: Contrast low"},
+        {7, "Slider: Contrast high"}, {4, "StaticText: 0"}};
+    ASSERT_EQ(dumps.size(), 8u);
+    for (const auto& [window, line] : expected)
+        EXPECT_NE(dumps[window].second.text.find(line), std::string::npos) << line << " in\n" << dumps[window].second.text;
 }
 
 }  // namespace
