@@ -4,7 +4,9 @@
 //     viewer_bench open FILE [RUNS]     best seconds of the bare decode and of the opening
 //                                       (load, backup, first paint), and their ratio
 //     viewer_bench memory WIDTH HEIGHT  peak memory of opening a generated JPEG of that
-//                                       size in the window, against its two slots
+//                                       size in the window, against the picture's slot
+//     viewer_bench view FILE [RUNS]     best seconds of F (the whole picture fitted and
+//                                       painted) and of one Ctrl+wheel zoom step
 //
 // The window system is the one QT_QPA_PLATFORM names (offscreen when unset).
 #include <sys/resource.h>
@@ -12,7 +14,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -77,6 +81,35 @@ double OpenInWindow(const std::string& path) {
     return seconds;
 }
 
+// The picture opened in the window; then F and one zoom step, each timed to the end of
+// a paint of the window.
+void TimeViewSteps(const std::string& path, double& fit, double& zoom) {
+    std::string name;
+    StripPath(path, name);
+    gszGraphicFile = path;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != frmImage) return;
+        poll.stop();
+        QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, "f");
+        auto start = Clock::now();
+        QApplication::sendEvent(frmImage, &f);
+        frmImage->grab();
+        fit = std::min(fit, Since(start));
+        const QPointF centre(frmImage->width() / 2.0, frmImage->height() / 2.0);
+        QWheelEvent step(centre, frmImage->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                         Qt::ControlModifier, Qt::NoScrollPhase, false);
+        start = Clock::now();
+        QApplication::sendEvent(frmImage, &step);
+        frmImage->grab();
+        zoom = std::min(zoom, Since(start));
+        gcQuitKey = 1;
+        frmImage->SetModalResult(1);
+    });
+    poll.start(0);
+    ViewGraphic(path, name);
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -116,7 +149,9 @@ std::string WindowsPath(const std::string& host) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: viewer_bench open FILE [RUNS] | viewer_bench memory WIDTH HEIGHT\n");
+    std::fprintf(stderr,
+                 "usage: viewer_bench open FILE [RUNS] | viewer_bench view FILE [RUNS] | "
+                 "viewer_bench memory WIDTH HEIGHT\n");
     return 2;
 }
 
@@ -133,7 +168,7 @@ int main(int argc, char** argv) {
         height = std::atoi(argv[3]);
         file = std::filesystem::temp_directory_path() / ("viewer_bench_" + std::to_string(getpid()) + ".jpg");
         MakeJpeg(WindowsPath(file), width, height);
-    } else if (mode != "open") {
+    } else if (mode != "open" && mode != "view") {
         return Usage();
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -151,13 +186,18 @@ int main(int argc, char** argv) {
             window = std::min(window, OpenInWindow(path));
         }
         std::printf("bare decode %.4f s, window open %.4f s, ratio %.2f\n", bare, window, window / bare);
+    } else if (mode == "view") {
+        const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        double fit = 1e9, zoom = 1e9;
+        for (int run = 0; run < runs; ++run) TimeViewSteps(path, fit, zoom);
+        std::printf("fit %.4f s, zoom step %.4f s\n", fit, zoom);
     } else {
         const long before = PeakKilobytes();
         OpenInWindow(path);
         const double grownMb = (PeakKilobytes() - before) / 1024.0;
-        const double slotsMb = 2.0 * width * height * 3 / (1024.0 * 1024.0);
-        std::printf("peak growth %.1f MB, two slots %.1f MB, over the slots %.1f MB\n", grownMb, slotsMb,
-                    grownMb - slotsMb);
+        const double slotMb = 1.0 * width * height * 3 / (1024.0 * 1024.0);
+        std::printf("peak growth %.1f MB, the picture's slot %.1f MB, over the slot %.1f MB\n", grownMb, slotMb,
+                    grownMb - slotMb);
         std::filesystem::remove(file);
     }
     Application->DestroyForms();
