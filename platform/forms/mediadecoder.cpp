@@ -9,11 +9,19 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // Pictures larger than this are refused before anything is allocated for them.
 constexpr int kMaxSide = 16384;
+
+// libswscale writes whole SIMD blocks, past the end of a row and of the picture: its
+// destination has rows of a multiple of this many bytes and as many again at its end...
+constexpr int kScaleAlign = 64;
+// ...and after those a canary, which shows on every frame that no write went further.
+constexpr size_t kCanaryBytes = 64;
+constexpr uint8_t kCanary = 0xA5;
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -46,6 +54,8 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
 
 }  // namespace
 
+void MovieDecoder::FreeAligned::operator()(uint8_t* p) const { av_free(p); }
+
 MovieDecoder::MovieDecoder() = default;
 
 MovieDecoder::~MovieDecoder() { Close(); }
@@ -53,6 +63,7 @@ MovieDecoder::~MovieDecoder() { Close(); }
 void MovieDecoder::Close() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
+    scaled_.reset();
     av_frame_free(&frame_);
     av_frame_free(&soundFrame_);
     av_packet_free(&packet_);
@@ -281,14 +292,35 @@ int MovieDecoder::IndexOf(const AVFrame* frame) {
 bool MovieDecoder::ToPicture(const AVFrame* frame, int index, QImage& picture) {
     scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    width_, height_, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler_) return false;
+    if (!scaler_ || !MakeScaleTarget()) return false;
+    uint8_t* planes[4] = {scaled_.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {scaledStride_, 0, 0, 0};
+    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    if (!ScaleTargetIntact()) return false;  // written past its room: the picture is not to be trusted
     QImage out(width_, height_, QImage::Format_BGR888);
     if (out.isNull()) return false;
-    uint8_t* planes[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(out.scanLine(y), scaled_.get() + static_cast<size_t>(y) * scaledStride_, static_cast<size_t>(width_) * 3);
     picture_ = out;
     pictureIndex_ = index;
     picture = out;
     return true;
+}
+
+// The scaler's destination at the movie's size, made once: aligned rows, room after the
+// last one, and the canary after that room.
+bool MovieDecoder::MakeScaleTarget() {
+    if (scaled_) return true;
+    scaledStride_ = FFALIGN(width_ * 3, kScaleAlign);
+    const size_t room = static_cast<size_t>(scaledStride_) * height_ + kScaleAlign;
+    scaled_.reset(static_cast<uint8_t*>(av_malloc(room + kCanaryBytes)));
+    if (!scaled_) return false;
+    scaledRoom_ = room;
+    std::memset(scaled_.get() + room, kCanary, kCanaryBytes);
+    return true;
+}
+
+bool MovieDecoder::ScaleTargetIntact() const {
+    const uint8_t* canary = scaled_.get() + scaledRoom_;
+    return std::all_of(canary, canary + kCanaryBytes, [](uint8_t b) { return b == kCanary; });
 }

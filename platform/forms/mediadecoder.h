@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ private:
     bool DecodeUpTo(int n);
     // Converts a decoded picture to 24 bits and keeps it as the last picture given.
     bool ToPicture(const AVFrame* frame, int index, QImage& picture);
+    bool MakeScaleTarget();
+    bool ScaleTargetIntact() const;
     void ResetDecoding();
 
     AVFormatContext* format_ = nullptr;
@@ -78,6 +81,12 @@ private:
     int videoStream_ = -1;
     int audioStream_ = -1;
     SwsContext* scaler_ = nullptr;
+    struct FreeAligned {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, FreeAligned> scaled_;  // the scaler's destination
+    int scaledStride_ = 0;
+    size_t scaledRoom_ = 0;  // its bytes before the canary
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVFrame* soundFrame_ = nullptr;

@@ -63,6 +63,50 @@ TEST_P(MovieFrames, EveryFrameIsFfmpegsOwnDecodingInAnyOrderOfSeeks) {
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieFrames, ::testing::ValuesIn(kCodecs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct NarrowCase {
+    const char* name;
+    const char* codec;
+    int width, height;
+};
+
+// Pictures a few pixels wide, where the scaler's SIMD blocks reach furthest past the end of
+// a row of its destination.
+const NarrowCase kNarrowMovies[] = {
+    {"raw2x8", "-c:v rawvideo -pix_fmt yuv420p", 2, 8},    {"raw4x8", "-c:v rawvideo -pix_fmt yuv420p", 4, 8},
+    {"raw6x8", "-c:v rawvideo -pix_fmt yuv420p", 6, 8},    {"raw8x8", "-c:v rawvideo -pix_fmt yuv420p", 8, 8},
+    {"raw10x8", "-c:v rawvideo -pix_fmt yuv420p", 10, 8},  {"raw24x8", "-c:v rawvideo -pix_fmt yuv420p", 24, 8},
+    {"raw40x8", "-c:v rawvideo -pix_fmt yuv420p", 40, 8},  {"h264_8x8", "-c:v libx264", 8, 8},
+    {"h264_10x10", "-c:v libx264", 10, 10},                {"h264_24x24", "-c:v libx264", 24, 24},
+    {"h264_40x30", "-c:v libx264", 40, 30},                {"mjpeg8x8", "-c:v mjpeg", 8, 8},
+};
+
+class NarrowMovieFrames : public ::testing::TestWithParam<NarrowCase> {};
+
+// The scaler's writes stay inside the room it is given (the decoder checks a canary after
+// it on every frame), and every frame is still ffmpeg's own.
+TEST_P(NarrowMovieFrames, DecodeWithinTheScalersRoomAndMatchFfmpeg) {
+    REQUIRE_FFMPEG();
+    const NarrowCase& c = GetParam();
+    TempFolder folder;
+    const std::string movie = folder.File("narrow.avi");
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ASSERT_EQ(MakeMovie(movie, {c.codec, 4, size, 5}), "");
+    const std::vector<QImage> expected = FfmpegFrames(movie, c.width, c.height);
+    ASSERT_EQ(expected.size(), 4u);
+
+    MovieDecoder decoder;
+    ASSERT_EQ(decoder.Open(movie), "");
+    ASSERT_EQ(decoder.FrameCount(), 4);
+    for (int n = 0; n < 4; ++n) {
+        QImage picture;
+        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
+        EXPECT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NarrowMovieFrames, ::testing::ValuesIn(kNarrowMovies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A cut-off file keeps its header's frame count; the length is what really decodes.
 TEST(MovieDecoder, TruncatedMovieHasTheLengthThatDecodes) {
     REQUIRE_FFMPEG();
