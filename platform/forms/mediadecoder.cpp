@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -29,18 +30,6 @@ std::string ErrorText(int code) {
     return text;
 }
 
-// One sample of any of FFmpeg's plain sample formats, as a float in -1 .. 1.
-float SampleAsFloat(const uint8_t* data, AVSampleFormat format, int index) {
-    switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: return (data[index] - 128) / 128.0f;
-        case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(data)[index] / 32768.0f;
-        case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(data)[index] / 2147483648.0);
-        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(data)[index];
-        case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(data)[index]);
-        default: return 0.0f;
-    }
-}
-
 // Opens a decoder for a stream; nullptr when there is none or it does not open.
 AVCodecContext* OpenDecoder(const AVStream* stream) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -64,6 +53,10 @@ void MovieDecoder::Close() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     scaled_.reset();
+    swr_free(&resampler_);
+    av_channel_layout_uninit(&resamplerInput_.layout);
+    av_channel_layout_uninit(&soundLayout_);
+    soundRate_ = 0;
     av_frame_free(&frame_);
     av_frame_free(&soundFrame_);
     av_packet_free(&packet_);
@@ -86,8 +79,7 @@ void MovieDecoder::ResetDecoding() {
     nextIndex_ = 0;
 }
 
-int MovieDecoder::SoundRate() const { return audio_ ? audio_->sample_rate : 0; }
-int MovieDecoder::SoundChannels() const { return audio_ ? audio_->ch_layout.nb_channels : 0; }
+int MovieDecoder::SoundChannels() const { return soundLayout_.nb_channels; }
 
 std::string MovieDecoder::Open(const std::string& hostPath) {
     Close();
@@ -122,9 +114,7 @@ std::string MovieDecoder::Open(const std::string& hostPath) {
     frameRate_ = av_q2d(rate);
     ticksPerFrame_ = 1.0 / (av_q2d(stream->time_base) * frameRate_);
 
-    audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
-    if (audioStream_ >= 0) audio_ = OpenDecoder(format_->streams[audioStream_]);
-    if (!audio_) audioStream_ = -1;
+    OpenSound();
 
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
@@ -139,6 +129,21 @@ std::string MovieDecoder::Open(const std::string& hostPath) {
         return "its pictures do not decode";
     }
     return {};
+}
+
+// The sound decoder, and the format that all sound is converted to: the rate and the channel
+// count that the stream starts with, interleaved floats. A movie whose sound does not open,
+// or announces no usable format, plays silently.
+void MovieDecoder::OpenSound() {
+    audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
+    if (audioStream_ >= 0) audio_ = OpenDecoder(format_->streams[audioStream_]);
+    if (audio_ && audio_->sample_rate > 0 && audio_->ch_layout.nb_channels > 0) {
+        soundRate_ = audio_->sample_rate;
+        av_channel_layout_default(&soundLayout_, audio_->ch_layout.nb_channels);
+        return;
+    }
+    avcodec_free_context(&audio_);
+    audioStream_ = -1;
 }
 
 // Lists the video packets in decode order from the file itself (not its index, which a
@@ -257,22 +262,49 @@ bool MovieDecoder::FeedDecoder() {
 void MovieDecoder::DecodeSound(const AVPacket* packet) {
     if (avcodec_send_packet(audio_, packet) < 0) return;
     const AVRational timeBase = format_->streams[audioStream_]->time_base;
-    const int channels = SoundChannels();
     while (avcodec_receive_frame(audio_, soundFrame_) == 0) {
-        const int samples = soundFrame_->nb_samples;
-        const auto format = static_cast<AVSampleFormat>(soundFrame_->format);
-        const bool planar = av_sample_fmt_is_planar(format);
-        soundBuffer_.resize(static_cast<size_t>(samples) * channels);
-        for (int s = 0; s < samples; ++s)
-            for (int c = 0; c < channels; ++c)
-                soundBuffer_[static_cast<size_t>(s) * channels + c] =
-                    planar ? SampleAsFloat(soundFrame_->extended_data[c], format, s)
-                           : SampleAsFloat(soundFrame_->extended_data[0], format, s * channels + c);
-        int64_t ts = soundFrame_->best_effort_timestamp;
-        double seconds = ts == AV_NOPTS_VALUE ? -1.0 : ts * av_q2d(timeBase);
-        soundSink_(seconds, soundBuffer_.data(), samples);
+        const int frames = ConvertSound(soundFrame_);
+        const int64_t ts = soundFrame_->best_effort_timestamp;
+        const double seconds = ts == AV_NOPTS_VALUE ? -1.0 : ts * av_q2d(timeBase);
+        if (frames > 0) soundSink_(seconds, soundBuffer_.data(), frames);
         av_frame_unref(soundFrame_);
     }
+}
+
+// Converts a decoded sound frame into soundBuffer_ in the movie's sound format; the number
+// of sample frames there, 0 when the frame cannot be converted.
+int MovieDecoder::ConvertSound(const AVFrame* frame) {
+    if (!PrepareResampler(frame)) return 0;
+    const int room = swr_get_out_samples(resampler_, frame->nb_samples);
+    if (room <= 0) return 0;
+    soundBuffer_.resize(static_cast<size_t>(room) * SoundChannels());
+    auto* out = reinterpret_cast<uint8_t*>(soundBuffer_.data());
+    const int converted = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                      frame->nb_samples);
+    return std::max(converted, 0);
+}
+
+// A resampler from the frame's own format, rate and channels; the one before while they stay.
+bool MovieDecoder::PrepareResampler(const AVFrame* frame) {
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) return false;
+    if (resampler_ && frame->format == resamplerInput_.format && frame->sample_rate == resamplerInput_.rate &&
+        av_channel_layout_compare(&layout, &resamplerInput_.layout) == 0) {
+        av_channel_layout_uninit(&layout);
+        return true;
+    }
+    swr_free(&resampler_);
+    av_channel_layout_uninit(&resamplerInput_.layout);
+    resamplerInput_ = {frame->format, frame->sample_rate, layout};
+    if (frame->sample_rate <= 0 || layout.nb_channels <= 0) return false;
+    if (swr_alloc_set_opts2(&resampler_, &soundLayout_, AV_SAMPLE_FMT_FLT, soundRate_, &layout,
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler_) < 0) {
+        swr_free(&resampler_);
+        return false;
+    }
+    return true;
 }
 
 // The frame number of a decoded picture from its timestamp; a picture without one follows

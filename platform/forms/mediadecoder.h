@@ -4,6 +4,9 @@
 // start. The frame count is the number of pictures that really decode, not the header's
 // claim, so a truncated file has its true length. Not thread-safe: one thread at a time.
 #pragma once
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
 #include <QImage>
 #include <cstdint>
 #include <functional>
@@ -15,6 +18,7 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct SwrContext;
 struct SwsContext;
 
 class MovieDecoder {
@@ -34,11 +38,14 @@ public:
     int Height() const { return height_; }
     double FrameRate() const { return frameRate_; }
 
+    // The sound's format, fixed when the movie opens: every sound frame is converted to it,
+    // whatever rate and channels the frame itself has.
     bool HasSound() const { return audio_ != nullptr; }
-    int SoundRate() const;
+    int SoundRate() const { return soundRate_; }
     int SoundChannels() const;
     // Receives the sound decoded along with the pictures by NextFrame: interleaved float
-    // samples (frames × channels) and the time of the first one in seconds.
+    // samples (frames × SoundChannels()) at SoundRate(), and the time of the first one in
+    // seconds (negative when unknown).
     using SoundSink = std::function<void(double seconds, const float* samples, int frames)>;
     void SetSoundSink(SoundSink sink) { soundSink_ = std::move(sink); }
 
@@ -65,7 +72,10 @@ private:
     // The next picture in display order with its frame number; false at the end.
     bool DecodeNext(AVFrame* frame, int& index);
     bool FeedDecoder();
+    void OpenSound();
     void DecodeSound(const AVPacket* packet);
+    int ConvertSound(const AVFrame* frame);
+    bool PrepareResampler(const AVFrame* frame);
     int IndexOf(const AVFrame* frame);
     // Decodes on until frame n is in frame_; false when the decoding ends or passes it.
     bool DecodeUpTo(int n);
@@ -91,6 +101,15 @@ private:
     AVFrame* frame_ = nullptr;
     AVFrame* soundFrame_ = nullptr;
     std::vector<VideoPacket> packets_;  // the video packets with data, in decode order
+    SwrContext* resampler_ = nullptr;
+    struct SoundFormat {
+        int format = -1;
+        int rate = 0;
+        AVChannelLayout layout{};
+    };
+    SoundFormat resamplerInput_;  // what the resampler converts from
+    int soundRate_ = 0;           // and to
+    AVChannelLayout soundLayout_{};
     std::vector<float> soundBuffer_;
     QImage picture_;        // the last picture given, and its frame number
     int pictureIndex_ = -1;

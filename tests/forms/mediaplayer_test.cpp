@@ -150,6 +150,53 @@ TEST(MovieDecoder, FilesThatAreNoMoviesSayWhy) {
     EXPECT_FALSE(decoder.IsOpen());
 }
 
+// The sound that a decoder gives its sink, at the channel count it announced when it opened.
+struct SoundRecording {
+    explicit SoundRecording(MovieDecoder& decoder) : channels(decoder.SoundChannels()) {
+        decoder.SetSoundSink([this](double seconds, const float* samples, int frames) {
+            if (times.empty() || seconds >= 0) times.push_back(seconds);
+            samples_.insert(samples_.end(), samples, samples + static_cast<size_t>(frames) * channels);
+        });
+    }
+    double Seconds(int rate) const { return static_cast<double>(samples_.size()) / channels / rate; }
+    const int channels;
+    std::vector<double> times;
+    std::vector<float> samples_;
+};
+
+// Every sound frame reaches the sink in the format of the movie's start, whatever the
+// frames themselves carry: here MP3 that turns from stereo 22,050 Hz to mono 44,100 Hz.
+TEST(MovieDecoder, SoundIsConvertedToTheFormatItStartedWith) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    const std::string ff = "ffmpeg -v error -y -f lavfi ";
+    for (const std::string& command :
+         {ff + "-i sine=d=1:sample_rate=22050 -ar 22050 -ac 2 -c:a libmp3lame '" + folder.File("a.mp3") + "'",
+          ff + "-i sine=d=1 -ar 44100 -ac 1 -c:a libmp3lame '" + folder.File("b.mp3") + "'",
+          "cat '" + folder.File("a.mp3") + "' '" + folder.File("b.mp3") + "' >'" + folder.File("ab.mp3") + "'",
+          ff + "-i testsrc=size=96x64:rate=25:duration=2 -i '" + folder.File("ab.mp3") +
+              "' -c:v mjpeg -c:a copy -shortest '" + folder.File("ab.avi") + "'"})
+        ASSERT_EQ(RunCommand(command), 0) << command;
+
+    MovieDecoder decoder;
+    ASSERT_EQ(decoder.Open(folder.File("ab.avi")), "");
+    ASSERT_TRUE(decoder.HasSound());
+    EXPECT_EQ(decoder.SoundRate(), 22050);
+    ASSERT_EQ(decoder.SoundChannels(), 2);
+    SoundRecording sound(decoder);
+    QImage picture;
+    int index = 0;
+    ASSERT_TRUE(decoder.RestartAt(0, picture));
+    while (decoder.NextFrame(picture, index)) {
+    }
+    EXPECT_EQ(decoder.SoundRate(), 22050);
+    EXPECT_EQ(decoder.SoundChannels(), 2);
+    // Two seconds of sound at the first rate (MP3 pads each part by a frame or two).
+    EXPECT_NEAR(sound.Seconds(22050), 2.0, 0.15);
+    EXPECT_TRUE(std::is_sorted(sound.times.begin(), sound.times.end()));
+    EXPECT_GT(*std::max_element(sound.samples_.begin(), sound.samples_.end()), 0.05f) << "the sound is silent";
+}
+
 // The player on a form, as the AVI window uses it.
 class Player : public ::testing::Test {
 protected:
