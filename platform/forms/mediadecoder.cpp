@@ -16,6 +16,9 @@ namespace {
 
 // Pictures larger than this are refused before anything is allocated for them.
 constexpr int kMaxSide = 16384;
+// A timestamp further than this many frames from the first is taken for damage (at 30
+// frames a second, 38 hours).
+constexpr int kMaxFrames = 1 << 22;
 
 // libswscale writes whole SIMD blocks, past the end of a row and of the picture: its
 // destination has rows of a multiple of this many bytes and as many again at its end...
@@ -113,6 +116,10 @@ std::string MovieDecoder::Open(const std::string& hostPath) {
     }
     frameRate_ = av_q2d(rate);
     ticksPerFrame_ = 1.0 / (av_q2d(stream->time_base) * frameRate_);
+    if (!std::isfinite(ticksPerFrame_) || ticksPerFrame_ <= 0) {
+        Close();
+        return "its picture size or frame rate is damaged";
+    }
 
     OpenSound();
 
@@ -307,18 +314,30 @@ bool MovieDecoder::PrepareResampler(const AVFrame* frame) {
     return true;
 }
 
-// The frame number of a decoded picture from its timestamp; a picture without one follows
-// the one before. Numbers only go up between seeks.
+// The frame number of a decoded picture from its timestamp; a picture without one, or with
+// one beyond the frame numbers, follows the one before. Numbers only go up between seeks.
 int MovieDecoder::IndexOf(const AVFrame* frame) {
     int index = nextIndex_;
     int64_t ts = frame->best_effort_timestamp;
     if (ts != AV_NOPTS_VALUE) {
         if (firstTimestamp_ == INT64_MIN) firstTimestamp_ = ts;  // the first picture of the file
-        index = static_cast<int>(std::llround(static_cast<double>(ts - firstTimestamp_) / ticksPerFrame_));
+        int slot = 0;
+        if (SlotOf(ts, firstTimestamp_, slot) && slot >= 0) index = slot;
         if (lastIndex_ >= 0 && index <= lastIndex_) index = lastIndex_ + 1;
     }
     nextIndex_ = index + 1;
     return index;
+}
+
+// The frame slot of a timestamp counted from `origin`; false when the difference of the
+// two file timestamps overflows or lies beyond the frame numbers.
+bool MovieDecoder::SlotOf(int64_t ts, int64_t origin, int& slot) const {
+    int64_t ticks = 0;
+    if (__builtin_sub_overflow(ts, origin, &ticks)) return false;
+    const double frames = std::round(static_cast<double>(ticks) / ticksPerFrame_);
+    if (!(std::fabs(frames) <= kMaxFrames)) return false;
+    slot = static_cast<int>(frames);
+    return true;
 }
 
 bool MovieDecoder::ToPicture(const AVFrame* frame, int index, QImage& picture) {

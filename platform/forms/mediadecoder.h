@@ -77,6 +77,7 @@ private:
     int ConvertSound(const AVFrame* frame);
     bool PrepareResampler(const AVFrame* frame);
     int IndexOf(const AVFrame* frame);
+    bool SlotOf(int64_t ts, int64_t origin, int& slot) const;
     // Decodes on until frame n is in frame_; false when the decoding ends or passes it.
     bool DecodeUpTo(int n);
     // Converts a decoded picture to 24 bits and keeps it as the last picture given.

@@ -131,6 +131,34 @@ TEST(MovieDecoder, TruncatedMovieHasTheLengthThatDecodes) {
     EXPECT_FALSE(decoder.SeekFrame(decoder.FrameCount(), picture));
 }
 
+// FFmpeg opens any container under an .avi name: here IVF, whose frames carry 64-bit
+// timestamps of the file's choosing, set so far apart that their difference overflows.
+TEST(MovieDecoder, TimestampsFarApartGiveFramesInTheirOrder) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    const std::string movie = folder.File("far.avi");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=32x32:rate=5 -frames:v 3 -c:v libvpx -f ivf '" +
+                         movie + "'"),
+              0);
+    std::vector<unsigned char> bytes = ReadBytes(movie);
+    const int64_t timestamps[] = {-5'000'000'000'000'000'000, 5'000'000'000'000'000'000, 5'000'000'000'000'000'001};
+    size_t at = 32;  // the file header; each frame has a 4-byte size and an 8-byte timestamp
+    for (int64_t ts : timestamps) {
+        ASSERT_LE(at + 12, bytes.size());
+        for (int b = 0; b < 8; ++b) bytes[at + 4 + b] = static_cast<unsigned char>(static_cast<uint64_t>(ts) >> (8 * b));
+        at += 12 + (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<size_t>(bytes[at + 3]) << 24);
+    }
+    WriteBytes(movie, bytes);
+
+    MovieDecoder decoder;
+    ASSERT_EQ(decoder.Open(movie), "");
+    ASSERT_EQ(decoder.FrameCount(), 3);
+    for (int n = 0; n < 3; ++n) {
+        QImage picture;
+        EXPECT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
+    }
+}
+
 TEST(MovieDecoder, FilesThatAreNoMoviesSayWhy) {
     REQUIRE_FFMPEG();
     TempFolder folder;
