@@ -23,6 +23,7 @@ bool SamePicture(const QImage& a, const QImage& b) {
 struct CodecCase {
     const char* name;
     const char* options;
+    bool sound = false;
 };
 
 // Every codec the player must show frame-exactly, with short groups of pictures so that
@@ -33,6 +34,9 @@ const CodecCase kCodecs[] = {
     {"mpeg4", "-c:v mpeg4 -vtag xvid -g 5"},
     {"mpeg4_bframes", "-c:v mpeg4 -vtag xvid -bf 2 -g 6"},
     {"h264_bframes", "-c:v libx264 -bf 3 -g 6"},
+    // 8-bit movies, whose palette comes beside the pictures.
+    {"pal8", "-c:v rawvideo -pix_fmt pal8"},
+    {"pal8_msadpcm", "-c:v rawvideo -pix_fmt pal8 -c:a adpcm_ms", true},
 };
 
 class MovieFrames : public ::testing::TestWithParam<CodecCase> {};
@@ -42,7 +46,7 @@ TEST_P(MovieFrames, EveryFrameIsFfmpegsOwnDecodingInAnyOrderOfSeeks) {
     REQUIRE_FFMPEG();
     TempFolder folder;
     const std::string movie = folder.File("clip.avi");
-    ASSERT_EQ(MakeMovie(movie, {GetParam().options, 20}), "");
+    ASSERT_EQ(MakeMovie(movie, {GetParam().options, 20, "96x64", 15, GetParam().sound}), "");
     const std::vector<QImage> expected = FfmpegFrames(movie, 96, 64);
     ASSERT_EQ(expected.size(), 20u);
 
@@ -159,6 +163,57 @@ TEST(MovieDecoder, TimestampsFarApartGiveFramesInTheirOrder) {
     }
 }
 
+// Blanks the data of every picture chunk of an AVI after the first, keeping its size: the
+// pictures after the first do not decode.
+void BlankPicturesAfterTheFirst(std::vector<unsigned char>& avi) {
+    const auto le32 = [&avi](size_t at) {
+        return avi[at] | avi[at + 1] << 8 | avi[at + 2] << 16 | static_cast<size_t>(avi[at + 3]) << 24;
+    };
+    const char movi[] = "movi";
+    size_t at = std::search(avi.begin(), avi.end(), movi, movi + 4) - avi.begin() + 4;
+    for (bool first = true; at + 8 <= avi.size(); first = false) {
+        const size_t size = le32(at + 4);
+        if (std::equal(avi.begin() + at, avi.begin() + at + 4, "00dc") && !first)
+            std::fill_n(avi.begin() + at + 8, std::min(size, avi.size() - at - 8), 0);
+        if (std::equal(avi.begin() + at, avi.begin() + at + 4, "idx1")) break;
+        at += 8 + size + (size & 1);
+    }
+}
+
+// Opening decodes each picture at most once, however few of them decode.
+TEST(MovieDecoder, OpeningDecodesTheMovieAtMostOnce) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        MovieRecipe recipe;
+        bool blank;
+        int frames;
+        int64_t mostPackets;
+    };
+    const Case cases[] = {
+        // The first picture and the last.
+        {"intact.avi", {"-c:v mjpeg", 300, "16x16", 30}, false, 300, 2},
+        // The first picture, and the last group of pictures.
+        {"groups.avi", {"-c:v mpeg4 -g 30", 300, "16x16", 30}, false, 300, 31},
+        // One pass, and the first and the last picture once more.
+        {"blank.avi", {"-c:v mjpeg", 300, "16x16", 30}, true, 1, 302},
+    };
+    for (const Case& c : cases) {
+        const std::string movie = folder.File(c.name);
+        ASSERT_EQ(MakeMovie(movie, c.recipe), "");
+        if (c.blank) {
+            std::vector<unsigned char> bytes = ReadBytes(movie);
+            BlankPicturesAfterTheFirst(bytes);
+            WriteBytes(movie, bytes);
+        }
+        MovieDecoder decoder;
+        ASSERT_EQ(decoder.Open(movie), "") << c.name;
+        EXPECT_EQ(decoder.FrameCount(), c.frames) << c.name;
+        EXPECT_LE(decoder.PacketsDecoded(), c.mostPackets) << c.name;
+    }
+}
+
 TEST(MovieDecoder, FilesThatAreNoMoviesSayWhy) {
     REQUIRE_FFMPEG();
     TempFolder folder;
@@ -176,6 +231,30 @@ TEST(MovieDecoder, FilesThatAreNoMoviesSayWhy) {
     EXPECT_EQ(decoder.Open(folder.File("unknown.avi")), "there is no decoder for its pictures");
     EXPECT_EQ(decoder.Open(folder.File("soundonly.avi")), "it holds no pictures");
     EXPECT_FALSE(decoder.IsOpen());
+}
+
+// A frame without a picture of its own shows the picture before it, as ffmpeg's constant
+// rate does, however it is reached.
+TEST(MovieDecoder, DroppedFramesShowThePictureBeforeThem) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    const std::string movie = folder.File("dropped.avi");
+    ASSERT_EQ(MakeMovieWithDroppedFrames(movie), "");
+    const std::vector<QImage> expected = FfmpegFrames(movie, 96, 64, true);
+    ASSERT_EQ(expected.size(), 160u);
+
+    MovieDecoder decoder;
+    ASSERT_EQ(decoder.Open(movie), "");
+    ASSERT_EQ(decoder.FrameCount(), 160);
+    std::vector<int> order;
+    for (int n = 0; n < 160; ++n) order.push_back(n);
+    for (int n = 159; n >= 0; --n) order.push_back(n);
+    for (int n : {45, 12, 100, 69, 70, 130, 9, 10, 159}) order.push_back(n);
+    for (int n : order) {
+        QImage picture;
+        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
+        ASSERT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
+    }
 }
 
 // The sound that a decoder gives its sink, at the channel count it announced when it opened.
@@ -235,7 +314,10 @@ protected:
     }
     void Open(const MovieRecipe& recipe) {
         ASSERT_EQ(MakeMovie(folder_.File("clip.avi"), recipe), "");
-        player_->FileName = "C:\\clip.avi";
+        OpenExisting("clip.avi");
+    }
+    void OpenExisting(const std::string& name) {
+        player_->FileName = "C:\\" + name;
         player_->Open();
     }
     TempFolder folder_;
@@ -263,6 +345,33 @@ TEST_F(Player, StepBackNextAndPrevMoveByFramesWithinTheMovie) {
     EXPECT_EQ(player_->Position(), 3);
     EXPECT_EQ(player_->DisplayRect().Right, 96);
     EXPECT_EQ(player_->DisplayRect().Bottom, 64);
+}
+
+// Step and Back go through dropped frames one at a time, also after playing.
+TEST_F(Player, StepAndBackMoveThroughDroppedFramesOneAtATime) {
+    REQUIRE_FFMPEG();
+    ASSERT_EQ(MakeMovieWithDroppedFrames(folder_.File("dropped.avi")), "");
+    OpenExisting("dropped.avi");
+    ASSERT_EQ(player_->Length(), 159);
+    for (int n = 1; n <= 159; ++n) {
+        player_->Step();
+        ASSERT_EQ(player_->Position(), n);
+    }
+    for (int n = 158; n >= 150; --n) {
+        player_->Back();
+        ASSERT_EQ(player_->Position(), n);
+    }
+    player_->Previous();
+    player_->Play();
+    ASSERT_TRUE(WaitUntil([&] { return player_->Position() >= 35; }, 15000));
+    player_->Pause();
+    const int paused = player_->Position();
+    ASSERT_LT(paused, 159);
+    player_->Step();
+    EXPECT_EQ(player_->Position(), paused + 1);
+    player_->Back();
+    player_->Back();
+    EXPECT_EQ(player_->Position(), paused - 1);
 }
 
 // Play runs to the last frame and stays there; Pause toggles; Stop keeps the position.
