@@ -27,15 +27,21 @@
 
 namespace {
 
+// Runs `work` once the shown player has opened its movie, then closes the player.
+void WhenOpened(const std::function<void()>& work) {
+    QTimer::singleShot(1, [work] {
+        if (frmAvi->media1->Mode() == mpNotReady) return WhenOpened(work);
+        work();
+        frmAvi->SetModalResult(mrOk);
+    });
+}
+
 // Shows the player on the movie, runs `work` in it and closes it.
 void InPlayer(const std::string& winPath, const std::function<void()>& work) {
     gszGraphicFile = winPath;
     frmAvi->media1->FileName = winPath;
     frmAvi->media1->Display = frmAvi;
-    QTimer::singleShot(0, [work] {
-        work();
-        frmAvi->SetModalResult(mrOk);
-    });
+    WhenOpened(work);
     frmAvi->ShowModal();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -399,6 +400,82 @@ TEST_F(Player, PlaysToTheEndWithoutRewindingAndPauseResumes) {
     EXPECT_LT(player_->Position(), player_->Length());
     player_->Close();
     EXPECT_EQ(player_->Mode(), mpNotReady);
+}
+
+// A sound output that records what it plays, pulling from the feed at the pace of real time.
+class RecordingOutput : public SoundOutput {
+public:
+    explicit RecordingOutput(std::vector<float>& record) : record_(record) {}
+    bool Open(int rate, int channels) override {
+        rate_ = rate;
+        channels_ = channels;
+        return true;
+    }
+    bool Start(QIODevice* feed) override {
+        feed_ = feed;
+        clock_.start();
+        QObject::connect(&pull_, &QTimer::timeout, [this] { Pull(); });
+        pull_.start(5);
+        return true;
+    }
+    int64_t LatencyNs() const override { return 0; }
+
+private:
+    void Pull() {
+        const int64_t due = clock_.nsecsElapsed() * rate_ / 1'000'000'000;
+        std::vector<float> samples(static_cast<size_t>(due - pulled_) * channels_);
+        feed_->read(reinterpret_cast<char*>(samples.data()), static_cast<qint64>(samples.size() * sizeof(float)));
+        record_.insert(record_.end(), samples.begin(), samples.end());
+        pulled_ = due;
+    }
+    std::vector<float>& record_;
+    QIODevice* feed_ = nullptr;
+    QElapsedTimer clock_;
+    QTimer pull_;
+    int rate_ = 0, channels_ = 0;
+    int64_t pulled_ = 0;
+};
+
+// Playback restarted after Pause, or after Step, starts its sound at the time of the
+// picture it starts from. The movie's sound tells its own time, 0.1 + 0.2 × seconds, and
+// comes in chunks of a second, so that sound lost from before the picture shows.
+TEST_F(Player, SoundStartsAtThePicturesTimeAfterPauseAndAfterStep) {
+    REQUIRE_FFMPEG();
+    constexpr int kRate = 22050;
+    constexpr double kFps = 30;
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=30 -f lavfi -i "
+                         "aevalsrc=0.1+0.2*t:s=22050:n=22050 -frames:v 90 -c:v mpeg4 -g 12 -c:a pcm_s16le '" +
+                         folder_.File("timed.avi") + "'"),
+              0);
+    std::vector<float> heard;
+    TMediaPlayer::SetSoundOutputMaker([&heard] { return std::make_unique<RecordingOutput>(heard); });
+    OpenExisting("timed.avi");
+    // The time of the sound that the output played first, from where it lies in the record.
+    const auto soundStart = [&heard] {
+        const auto first = std::find_if(heard.begin(), heard.end(), [](float v) { return v > 0.05f; });
+        if (first == heard.end()) return -1.0;
+        return (*first - 0.1) / 0.2 - static_cast<double>(first - heard.begin()) / kRate;
+    };
+    const auto playAWhile = [&] {
+        heard.clear();
+        player_->Play();
+        EXPECT_TRUE(WaitUntil([&] { return heard.size() > kRate / 4; }, 15000));
+    };
+
+    player_->SetPosition(20);
+    playAWhile();
+    player_->Pause();
+    const int paused = player_->Position();
+    playAWhile();
+    EXPECT_NEAR(soundStart(), paused / kFps, 1 / kFps) << "after Pause at " << paused;
+
+    player_->Stop();
+    player_->Step();
+    const int stepped = player_->Position();
+    playAWhile();
+    EXPECT_NEAR(soundStart(), stepped / kFps, 1 / kFps) << "after Step to " << stepped;
+    player_->Stop();
+    TMediaPlayer::SetSoundOutputMaker(nullptr);
 }
 
 TEST_F(Player, OpeningADamagedMovieRaisesTheDeviceErrorNamingTheFile) {
