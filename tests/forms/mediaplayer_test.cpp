@@ -21,6 +21,20 @@ bool SamePicture(const QImage& a, const QImage& b) {
     return a.size() == b.size() && a.convertToFormat(QImage::Format_BGR888) == b.convertToFormat(QImage::Format_BGR888);
 }
 
+// Frame n, reached in order, backwards and by the jumps given, is the expected frame n.
+void ExpectFramesInAnyOrder(MovieDecoder& decoder, const std::vector<QImage>& expected, std::initializer_list<int> jumps) {
+    const int count = static_cast<int>(expected.size());
+    std::vector<int> order;
+    for (int n = 0; n < count; ++n) order.push_back(n);
+    for (int n = count - 1; n >= 0; --n) order.push_back(n);
+    order.insert(order.end(), jumps);
+    for (int n : order) {
+        QImage picture;
+        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
+        ASSERT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
+    }
+}
+
 struct CodecCase {
     const char* name;
     const char* options;
@@ -54,15 +68,7 @@ TEST_P(MovieFrames, EveryFrameIsFfmpegsOwnDecodingInAnyOrderOfSeeks) {
     MovieDecoder decoder;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 20);
-    std::vector<int> order;
-    for (int n = 0; n < 20; ++n) order.push_back(n);
-    for (int n = 19; n >= 0; --n) order.push_back(n);
-    for (int n : {7, 3, 15, 16, 2, 19, 0, 11, 12, 5}) order.push_back(n);
-    for (int n : order) {
-        QImage picture;
-        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
-        EXPECT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
-    }
+    ExpectFramesInAnyOrder(decoder, expected, {7, 3, 15, 16, 2, 19, 0, 11, 12, 5});
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieFrames, ::testing::ValuesIn(kCodecs),
@@ -102,11 +108,7 @@ TEST_P(NarrowMovieFrames, DecodeWithinTheScalersRoomAndMatchFfmpeg) {
     MovieDecoder decoder;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 4);
-    for (int n = 0; n < 4; ++n) {
-        QImage picture;
-        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
-        EXPECT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
-    }
+    ExpectFramesInAnyOrder(decoder, expected, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NarrowMovieFrames, ::testing::ValuesIn(kNarrowMovies),
@@ -247,15 +249,7 @@ TEST(MovieDecoder, DroppedFramesShowThePictureBeforeThem) {
     MovieDecoder decoder;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 160);
-    std::vector<int> order;
-    for (int n = 0; n < 160; ++n) order.push_back(n);
-    for (int n = 159; n >= 0; --n) order.push_back(n);
-    for (int n : {45, 12, 100, 69, 70, 130, 9, 10, 159}) order.push_back(n);
-    for (int n : order) {
-        QImage picture;
-        ASSERT_TRUE(decoder.SeekFrame(n, picture)) << "frame " << n;
-        ASSERT_TRUE(SamePicture(picture, expected[n])) << "frame " << n;
-    }
+    ExpectFramesInAnyOrder(decoder, expected, {45, 12, 100, 69, 70, 130, 9, 10, 159});
 }
 
 // The sound that a decoder gives its sink, at the channel count it announced when it opened.
