@@ -9,32 +9,33 @@
 
 namespace {
 
-// BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
-// its rainbow-palette copy. Returns the write's code, or IL_OK when the reduction failed
-// and nothing was written.
-int WriteAtMostEightBits(const Codec& codec, const std::string& target) {
-    if (ImageDesc.iBitsPerPixel <= 8) return codec.save(target.c_str(), &Image1, 0);
-    if (Reduce_24to8() == 0) return IL_OK;
-    int rc = codec.save(target.c_str(), &ImageEight, 0);
-    FreeImageMemory({2, -1});
-    return rc;
-}
-
 // Both reductions: a fresh 8-bit ImageEight at the picture's size, filled by `fill`.
+// Returns the library's code; ImageEight is empty unless it is IL_OK.
 int ReduceInto(int (*fill)(const imgdes* src, imgdes* dst)) {
     FreeImageMemory({2, -1});
-    if (allocimage(&ImageEight, ImageDesc.iWidth, ImageDesc.iHeight, 8) != IL_OK) return 0;
+    const int allocated = allocimage(&ImageEight, ImageDesc.iWidth, ImageDesc.iHeight, 8);
+    if (allocated != IL_OK) return allocated;
     MemoryFlags[3] = 1;
-    if (fill(&Image1, &ImageEight) != IL_OK) {
-        FreeImageMemory({2, -1});
-        return 0;
-    }
-    return 1;
+    const int filled = fill(&Image1, &ImageEight);
+    if (filled != IL_OK) FreeImageMemory({2, -1});
+    return filled;
 }
 
 int ScatterToRainbow(const imgdes* src, imgdes* dst) {
     int rc = colorscatter(src, dst, 1);
     if (rc == IL_OK) rainbowpalette(dst);
+    return rc;
+}
+
+// BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
+// its rainbow-palette copy. Returns the write's code, or the reduction's when that failed
+// and nothing was written.
+int WriteAtMostEightBits(const Codec& codec, const std::string& target) {
+    if (ImageDesc.iBitsPerPixel <= 8) return codec.save(target.c_str(), &Image1, 0);
+    const int reduced = ReduceInto(ScatterToRainbow);
+    if (reduced != IL_OK) return reduced;
+    const int rc = codec.save(target.c_str(), &ImageEight, 0);
+    FreeImageMemory({2, -1});
     return rc;
 }
 
@@ -59,7 +60,7 @@ std::string SaveMessage(int code, const std::string& target, int bitsPerPixel) {
 
 }  // namespace
 
-void SaveImage(const std::string& target, int quality) {
+int SaveImage(const std::string& target, int quality) {
     WaitCursor();
     std::string extension;
     GetFileExtension(target, extension);
@@ -68,18 +69,19 @@ void SaveImage(const std::string& target, int quality) {
     const Codec& codec = CodecOfType(code);
     if (code == IL_TYPE_TGA && ImageDesc.iBitsPerPixel < 24) {
         ErrorMessage("Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.");
-        return;
+        return IL_BAD_BPP;
     }
     // JPG and TGA files are written from the picture as it is.
     const int rc = code == IL_TYPE_JPG || code == IL_TYPE_TGA ? codec.save(target.c_str(), &Image1, quality)
                                                                : WriteAtMostEightBits(codec, target);
 
     NormalCursor();
-    if (rc == IL_OK) return;
+    if (rc == IL_OK) return IL_OK;
     std::string message = SaveMessage(rc, target, ImageDesc.iBitsPerPixel);
     if (!message.empty()) ErrorMessage(message);
+    return rc;
 }
 
-int Reduce_24to8() { return ReduceInto(ScatterToRainbow); }
+int Reduce_24to8() { return ReduceInto(ScatterToRainbow) == IL_OK; }
 
-int ReduceToGray() { return ReduceInto(colortogray); }
+int ReduceToGray() { return ReduceInto(colortogray) == IL_OK; }

@@ -3,8 +3,11 @@
 #pragma once
 #include <string>
 
+#include "platform/imagelib/imagelib.h"
+
 // Shows its own messages; the target is a file name (current folder) or a full path.
-void SaveImage(const std::string& target, int quality);
+// Returns the library's code: IL_OK when the file was written, else why it was not.
+int SaveImage(const std::string& target, int quality);
 // 1 when ImageEight holds the 8-bit copy of Image1, 0 when not (ImageEight is then empty).
 int Reduce_24to8();
 int ReduceToGray();
