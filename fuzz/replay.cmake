@@ -1,4 +1,4 @@
-# Replays inputs through every fuzz target under the test build's sanitizers: seed pictures
+# Replays inputs through every fuzz target under the test build's sanitizers: seed files
 # of the format made at test time by fuzz/make-seeds, and every saved fuzz finding
 # (fuzz/regressions/<target>/). One plain program per fuzz target, one CTest test each.
 file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
@@ -7,7 +7,11 @@ foreach(source ${FUZZ_SOURCES})
   string(REGEX REPLACE "_fuzz$" "" format ${target})
   add_executable(replay_${target} ${source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   target_include_directories(replay_${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(replay_${target} PRIVATE zelk_imagelib)
+  if(target STREQUAL movie_fuzz)
+    target_link_libraries(replay_${target} PRIVATE zelk_forms)
+  else()
+    target_link_libraries(replay_${target} PRIVATE zelk_imagelib)
+  endif()
   set_target_properties(replay_${target} PROPERTIES AUTOMOC OFF)
 
   set(seeds ${CMAKE_BINARY_DIR}/fuzz-seeds/${target})
@@ -22,4 +26,25 @@ foreach(source ${FUZZ_SOURCES})
   add_test(NAME fuzz_replay.${target} COMMAND replay_${target} ${folders})
   set_tests_properties(fuzz_replay.${target} PROPERTIES ENVIRONMENT "${TEST_ENVIRONMENT}" TIMEOUT 300
                        FIXTURES_REQUIRED seeds_${target})
+  if(target STREQUAL movie_fuzz)
+    set(movie_folders ${folders})
+  endif()
 endforeach()
+
+# The movie decoder once more, built without the sanitizers and run under valgrind: the
+# libraries it drives (libswscale, the codecs) are not instrumented, so only valgrind sees
+# their reads and writes.
+find_program(VALGRIND valgrind)
+if(VALGRIND)
+  add_executable(replay_movie_fuzz_plain ${CMAKE_SOURCE_DIR}/fuzz/movie_fuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp
+                                         ${CMAKE_SOURCE_DIR}/platform/forms/mediadecoder.cpp)
+  target_include_directories(replay_movie_fuzz_plain PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(replay_movie_fuzz_plain PRIVATE -fno-sanitize=all)
+  target_link_options(replay_movie_fuzz_plain PRIVATE -fno-sanitize=all)
+  target_link_libraries(replay_movie_fuzz_plain PRIVATE Qt6::Gui PkgConfig::FFMPEG)
+  set_target_properties(replay_movie_fuzz_plain PROPERTIES AUTOMOC OFF)
+  add_test(NAME fuzz_valgrind.movie_fuzz
+           COMMAND ${VALGRIND} -q --error-exitcode=1 --undef-value-errors=no --leak-check=no
+                   $<TARGET_FILE:replay_movie_fuzz_plain> ${movie_folders})
+  set_tests_properties(fuzz_valgrind.movie_fuzz PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED seeds_movie_fuzz)
+endif()

@@ -28,7 +28,8 @@ struct CaptureObjects {
 }  // namespace
 
 int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
-    HDC windowDC = frmAvi->Canvas()->Handle();
+    // The movie's own picture at its full size, also when the window shows it scaled down.
+    HDC windowDC = frmAvi->media1->MovieCanvas()->Handle();
     const TRect area = frmAvi->media1->DisplayRect();
     const int width = area.Right, height = area.Bottom;
 

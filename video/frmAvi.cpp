@@ -1,6 +1,8 @@
 #include "frmAvi.h"
 
 #include <QPalette>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -84,6 +86,17 @@ TfrmAvi::TfrmAvi()
 TfrmAvi::~TfrmAvi() = default;
 
 void TfrmAvi::FormShow(TObject*) {
+    std::string name;
+    StripPath(gszGraphicFile, name);
+    SetCaption(std::string(kProductTitle) + " AVI Player: " + name);  // the movie's name while it opens
+    // The movie opens once the window is on the screen: while a long movie opens, the
+    // window shows and can be closed.
+    QTimer::singleShot(0, this, [this] { OpenMovie(); });
+}
+
+void TfrmAvi::OpenMovie() {
+    if (!Visible() || ModalResult() != mrNone) return;  // closed before the movie opened
+    const std::string caption = Caption();
     try {
         media1->Open();
     } catch (const EMCIDeviceError& e) {
@@ -93,22 +106,35 @@ void TfrmAvi::FormShow(TObject*) {
         SetModalResult(mrCancel);
         return;
     }
-    const TRect area = media1->DisplayRect();
-    SetWidth(area.Right + 2 * giBorderWidth + 10);
-    SetHeight(area.Bottom + 2 * giBorderHeight + giTitleHeight + media1->Height() + 50);
-    if (media1->Width() + 20 > Width()) SetWidth(media1->Width() + 20);
-    media1->SetBounds(6, area.Bottom + 20, media1->Width(), media1->Height());
-    lblFrame->SetBounds(media1->Left() + media1->Width() + 6, media1->Top(), lblFrame->Width(), lblFrame->Height());
+    if (media1->Mode() == mpNotReady) return;  // closed while the movie opened
+    FitToScreen();
     DoEvents();
 
     media1->Frames = 1;
     media1->TimeFormat = tfFrames;
-    std::string name;
-    StripPath(gszGraphicFile, name);
-    char caption[64];
-    std::snprintf(caption, sizeof caption, " (%ld frames)", static_cast<long>(media1->Length()) + 1);
-    SetCaption(std::string(kProductTitle) + " AVI Player: " + name + caption);
+    char frames[64];
+    std::snprintf(frames, sizeof frames, " (%ld frames)", static_cast<long>(media1->Length()) + 1);
+    SetCaption(caption + frames);
     media1->Play();
+}
+
+// Sizes the window to the movie, with the bar and the counter below it. A movie too large
+// for the screen's work area is shown scaled down to fit it, and the window is moved onto
+// the work area, so that all of it, buttons and counter with it, can be reached.
+void TfrmAvi::FitToScreen() {
+    const int workLeft = Screen->WorkAreaLeft(), workTop = Screen->WorkAreaTop();
+    const int workWidth = Screen->WorkAreaWidth(), workHeight = Screen->WorkAreaHeight();
+    const int extraWidth = 2 * giBorderWidth + 10;
+    const int extraHeight = 2 * giBorderHeight + giTitleHeight + media1->Height() + 50;
+    media1->FitDisplay(workWidth - extraWidth, workHeight - extraHeight);
+    const TRect area = media1->ShownRect();
+    SetWidth(area.Right + extraWidth);
+    SetHeight(area.Bottom + extraHeight);
+    if (media1->Width() + 20 > Width()) SetWidth(media1->Width() + 20);
+    media1->SetBounds(6, area.Bottom + 20, media1->Width(), media1->Height());
+    lblFrame->SetBounds(media1->Left() + media1->Width() + 6, media1->Top(), lblFrame->Width(), lblFrame->Height());
+    SetLeft(std::max(workLeft, std::min(Left(), workLeft + workWidth - Width())));
+    SetTop(std::max(workTop, std::min(Top(), workTop + workHeight - Height())));
 }
 
 void TfrmAvi::FormKeyDown(TObject*, WORD& key, TShiftState) {
@@ -131,8 +157,13 @@ void TfrmAvi::mnuSaveThisFrameJPGClick(TObject*) { SaveThisFrame(".jpg"); }
 void TfrmAvi::mnuSaveAllFramesBMPClick(TObject*) { SaveAllFrames("bmp", 1000, kBmpQuestion); }
 void TfrmAvi::mnuSaveAllFramesJPGClick(TObject*) { SaveAllFrames("jpg", 1800, kJpgQuestion); }
 
+// The save commands do nothing while the movie plays, or before it has opened.
+bool TfrmAvi::SavingAllowed() const {
+    return !g_saving && media1->Mode() != mpPlaying && media1->Mode() != mpNotReady;
+}
+
 void TfrmAvi::SaveThisFrame(const char* extension) {
-    if (g_saving || media1->Mode() == mpPlaying) return;
+    if (!SavingAllowed()) return;
     SavingGuard guard;
     std::string name;
     FrameFileBase(gszGraphicFile, name);
@@ -141,7 +172,7 @@ void TfrmAvi::SaveThisFrame(const char* extension) {
 }
 
 void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* question) {
-    if (g_saving || media1->Mode() == mpPlaying) return;
+    if (!SavingAllowed()) return;
     SavingGuard guard;
     const TRect area = media1->DisplayRect();
     std::string estimate;

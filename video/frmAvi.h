@@ -35,6 +35,9 @@ public:
     void mnuSaveAllFramesJPGClick(TObject* sender);
 
 private:
+    void OpenMovie();
+    void FitToScreen();
+    bool SavingAllowed() const;
     void SaveThisFrame(const char* extension);
     void SaveAllFrames(const char* extension, int divisor, const char* question);
 };

@@ -56,3 +56,15 @@ int TScreen::Height() const {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 0;
 }
+
+namespace {
+QRect WorkArea() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+}  // namespace
+
+int TScreen::WorkAreaLeft() const { return WorkArea().left(); }
+int TScreen::WorkAreaTop() const { return WorkArea().top(); }
+int TScreen::WorkAreaWidth() const { return WorkArea().width(); }
+int TScreen::WorkAreaHeight() const { return WorkArea().height(); }

@@ -56,6 +56,11 @@ public:
     void SetCursor(TCursor cursor) { win::SetScreenCursor(cursor); }
     int Width() const;
     int Height() const;
+    // The part of the screen that windows may take, without the desktop's panels.
+    int WorkAreaLeft() const;
+    int WorkAreaTop() const;
+    int WorkAreaWidth() const;
+    int WorkAreaHeight() const;
 };
 
 extern TApplication* Application;

@@ -4,33 +4,35 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // Pictures larger than this are refused before anything is allocated for them.
 constexpr int kMaxSide = 16384;
+// More frames than this are refused, and a timestamp further than this many frames from the
+// first is taken for damage (at 30 frames a second, 38 hours).
+constexpr int kMaxFrames = 1 << 22;
+// Palette changes kept beyond the first palette (each is 1 KB).
+constexpr size_t kMaxPalettes = 4096;
+
+// libswscale writes whole SIMD blocks, past the end of a row and of the picture: its
+// destination has rows of a multiple of this many bytes and as many again at its end...
+constexpr int kScaleAlign = 64;
+// ...and after those a canary, which shows on every frame that no write went further.
+constexpr size_t kCanaryBytes = 64;
+constexpr uint8_t kCanary = 0xA5;
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-// One sample of any of FFmpeg's plain sample formats, as a float in -1 .. 1.
-float SampleAsFloat(const uint8_t* data, AVSampleFormat format, int index) {
-    switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: return (data[index] - 128) / 128.0f;
-        case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(data)[index] / 32768.0f;
-        case AV_SAMPLE_FMT_S32: return static_cast<float>(reinterpret_cast<const int32_t*>(data)[index] / 2147483648.0);
-        case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(data)[index];
-        case AV_SAMPLE_FMT_DBL: return static_cast<float>(reinterpret_cast<const double*>(data)[index]);
-        default: return 0.0f;
-    }
 }
 
 // Opens a decoder for a stream; nullptr when there is none or it does not open.
@@ -44,7 +46,12 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
     return context;
 }
 
+// FFmpeg asks this while it reads a file: true ends the read.
+int StopRequested(void* stop) { return static_cast<const std::atomic<bool>*>(stop)->load(); }
+
 }  // namespace
+
+void MovieDecoder::FreeAligned::operator()(uint8_t* p) const { av_free(p); }
 
 MovieDecoder::MovieDecoder() = default;
 
@@ -53,17 +60,25 @@ MovieDecoder::~MovieDecoder() { Close(); }
 void MovieDecoder::Close() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
+    scaled_.reset();
+    swr_free(&resampler_);
+    av_channel_layout_uninit(&resamplerInput_.layout);
+    av_channel_layout_uninit(&soundLayout_);
+    soundRate_ = 0;
     av_frame_free(&frame_);
+    av_frame_free(&ahead_);
     av_frame_free(&soundFrame_);
     av_packet_free(&packet_);
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
     avformat_close_input(&format_);
     packets_.clear();
+    palettes_.clear();
     videoStream_ = audioStream_ = -1;
     frameCount_ = width_ = height_ = 0;
     frameRate_ = 0;
     firstTimestamp_ = INT64_MIN;
+    packetsDecoded_ = 0;
     picture_ = QImage();
     pictureIndex_ = -1;
     ResetDecoding();
@@ -71,125 +86,186 @@ void MovieDecoder::Close() {
 
 void MovieDecoder::ResetDecoding() {
     flushing_ = false;
+    nextPacket_ = 0;
+    feedEnd_ = INT32_MAX;
+    paletteGiven_ = false;
     lastIndex_ = -1;
+    aheadIndex_ = -1;
+    if (ahead_) av_frame_unref(ahead_);
     nextIndex_ = 0;
 }
 
-int MovieDecoder::SoundRate() const { return audio_ ? audio_->sample_rate : 0; }
-int MovieDecoder::SoundChannels() const { return audio_ ? audio_->ch_layout.nb_channels : 0; }
+int MovieDecoder::SoundChannels() const { return soundLayout_.nb_channels; }
 
 std::string MovieDecoder::Open(const std::string& hostPath) {
     Close();
+    std::string reason = OpenStreams(hostPath);
+    if (reason.empty()) reason = ReadFrames();
+    if (stop_) reason = "its opening was stopped";
+    if (!reason.empty()) Close();
+    return reason;
+}
+
+// The file, its picture stream and decoder, its size and rate, and its sound.
+std::string MovieDecoder::OpenStreams(const std::string& hostPath) {
     av_log_set_level(AV_LOG_QUIET);
+    format_ = avformat_alloc_context();
+    if (!format_) return "there is not enough memory";
+    format_->interrupt_callback = {StopRequested, &stop_};
     if (int rc = avformat_open_input(&format_, hostPath.c_str(), nullptr, nullptr); rc < 0)
         return "it cannot be read as a movie (" + ErrorText(rc) + ")";
-    if (int rc = avformat_find_stream_info(format_, nullptr); rc < 0) {
-        Close();
+    if (int rc = avformat_find_stream_info(format_, nullptr); rc < 0)
         return "its streams cannot be read (" + ErrorText(rc) + ")";
-    }
     videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (videoStream_ < 0) {
-        Close();
-        return "it holds no pictures";
-    }
+    if (videoStream_ < 0) return "it holds no pictures";
     AVStream* stream = format_->streams[videoStream_];
     video_ = OpenDecoder(stream);
     if (!video_) {
         const AVCodecID id = stream->codecpar->codec_id;
         std::string reason = "there is no decoder for its pictures";
         if (id != AV_CODEC_ID_NONE) reason += std::string(" (") + avcodec_get_name(id) + ")";
-        Close();
         return reason;
     }
     width_ = video_->width;
     height_ = video_->height;
-    AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
-    if (width_ <= 0 || height_ <= 0 || width_ > kMaxSide || height_ > kMaxSide || rate.num <= 0 || rate.den <= 0) {
-        Close();
+    const AVRational rate = av_guess_frame_rate(format_, stream, nullptr);
+    if (width_ <= 0 || height_ <= 0 || width_ > kMaxSide || height_ > kMaxSide || rate.num <= 0 || rate.den <= 0)
         return "its picture size or frame rate is damaged";
-    }
     frameRate_ = av_q2d(rate);
     ticksPerFrame_ = 1.0 / (av_q2d(stream->time_base) * frameRate_);
-
-    audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
-    if (audioStream_ >= 0) audio_ = OpenDecoder(format_->streams[audioStream_]);
-    if (!audio_) audioStream_ = -1;
-
+    if (!std::isfinite(ticksPerFrame_) || ticksPerFrame_ <= 0) return "its picture size or frame rate is damaged";
+    OpenSound();
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
+    ahead_ = av_frame_alloc();
     soundFrame_ = av_frame_alloc();
-    if (!packet_ || !frame_ || !soundFrame_ || !ScanPackets()) {
-        Close();
-        return "it holds no pictures";
-    }
-    frameCount_ = CountDecodableFrames();
-    if (frameCount_ == 0) {
-        Close();
-        return "its pictures do not decode";
-    }
+    if (!packet_ || !frame_ || !ahead_ || !soundFrame_) return "there is not enough memory";
     return {};
 }
 
+// The sound decoder, and the format that all sound is converted to: the rate and the channel
+// count that the stream starts with, interleaved floats. A movie whose sound does not open,
+// or announces no usable format, plays silently.
+void MovieDecoder::OpenSound() {
+    audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
+    if (audioStream_ >= 0) audio_ = OpenDecoder(format_->streams[audioStream_]);
+    if (audio_ && audio_->sample_rate > 0 && audio_->ch_layout.nb_channels > 0) {
+        soundRate_ = audio_->sample_rate;
+        av_channel_layout_default(&soundLayout_, audio_->ch_layout.nb_channels);
+        return;
+    }
+    avcodec_free_context(&audio_);
+    audioStream_ = -1;
+}
+
+// The video packets, then the frames.
+std::string MovieDecoder::ReadFrames() {
+    if (!ScanPackets()) return packets_.size() > kMaxFrames ? "it has too many frames" : "it holds no pictures";
+    frameCount_ = CountFrames();
+    return frameCount_ > 0 ? std::string() : "its pictures do not decode";
+}
+
 // Lists the video packets in decode order from the file itself (not its index, which a
-// truncated file lacks).
+// truncated file lacks), with the palettes of an 8-bit movie.
 bool MovieDecoder::ScanPackets() {
-    while (av_read_frame(format_, packet_) >= 0) {
+    while (packets_.size() <= kMaxFrames && av_read_frame(format_, packet_) >= 0) {
         if (packet_->stream_index == videoStream_ && packet_->size > 0) {
-            int64_t dts = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
-            bool key = (packet_->flags & AV_PKT_FLAG_KEY) || packets_.empty();
-            packets_.push_back({dts, key});
+            const int64_t dts = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            const bool key = (packet_->flags & AV_PKT_FLAG_KEY) || packets_.empty();
+            KeepPalette(static_cast<int>(packets_.size()));
+            packets_.push_back({dts, 0, key});
         }
         av_packet_unref(packet_);
     }
-    return !packets_.empty();
+    return !packets_.empty() && packets_.size() <= kMaxFrames;
 }
 
-// Frame 0's timestamp from the file's start, then the number of frames that decode: all
-// before the last key frame that decodes, and what decodes from it to the end.
-int MovieDecoder::CountDecodableFrames() {
-    int index = 0;
-    if (!SeekToKeyFrameBefore(0) || !DecodeNext(frame_, index)) return 0;
-    for (int key = KeyFrameAtOrBefore(static_cast<int>(packets_.size()) - 1); key >= 0;
-         key = KeyFrameAtOrBefore(key - 1)) {
-        if (!SeekToKeyFrameBefore(key)) break;
-        int last = -1;
-        while (DecodeNext(frame_, index)) last = index;
-        if (last >= 0) return last + 1;
+// An 8-bit movie's palette comes beside the packet where it starts or changes, and only
+// the first time that packet is read: it is kept for the decoding after a seek.
+void MovieDecoder::KeepPalette(int packet) {
+    size_t size = 0;
+    const uint8_t* colours = av_packet_get_side_data(packet_, AV_PKT_DATA_PALETTE, &size);
+    if (!colours || size == 0 || palettes_.size() > kMaxPalettes) return;
+    if (!palettes_.empty() && std::equal(colours, colours + size, palettes_.back().colours.begin(),
+                                         palettes_.back().colours.end()))
+        return;
+    palettes_.push_back({packet, std::vector<uint8_t>(colours, colours + size)});
+}
+
+// Each packet's frame slot from its timestamp, counted from frame 0's; a packet without a
+// usable one takes the slot after the one before. Slots never go down, so that they can be
+// searched.
+void MovieDecoder::NumberPackets() {
+    for (size_t i = 0; i < packets_.size(); ++i) {
+        const int previous = i > 0 ? packets_[i - 1].slot : -1;
+        int slot = previous + 1;
+        if (packets_[i].dts != AV_NOPTS_VALUE && SlotOf(packets_[i].dts, firstTimestamp_, slot) && i > 0)
+            slot = std::max(slot, previous);
+        packets_[i].slot = slot;
     }
-    return 0;
 }
 
-int MovieDecoder::KeyFrameAtOrBefore(int n) const {
-    for (int i = std::min(n, static_cast<int>(packets_.size()) - 1); i >= 0; --i)
+// The number of frame slots up to the last picture that decodes, for at most one decoding
+// pass: frame 0 from the file's start, the pictures from the last key frame on, and only
+// when none of those decodes, the pictures before it, from frame 0's key frame.
+int MovieDecoder::CountFrames() {
+    if (!SeekToPacket(0) || !DecodeNext()) return 0;
+    const int firstKey = LastKeyPacketBefore(nextPacket_);
+    NumberPackets();
+    const int packets = static_cast<int>(packets_.size());
+    const int lastKey = LastKeyPacketBefore(packets);
+    int last = LastPictureOf(lastKey, packets);
+    if (last < 0 && lastKey > firstKey) last = LastPictureOf(firstKey, lastKey);
+    return last + 1;
+}
+
+// The frame number of the last picture that decodes from a key packet up to (not
+// including) an end packet; -1 when none does.
+int MovieDecoder::LastPictureOf(int firstPacket, int endPacket) {
+    if (!SeekToPacket(firstPacket)) return -1;
+    feedEnd_ = endPacket;
+    while (!stop_ && DecodeNext()) {
+    }
+    const int last = lastIndex_;
+    ResetDecoding();
+    return last;
+}
+
+int MovieDecoder::KeyPacketFor(int n) const {
+    const auto after = std::upper_bound(packets_.begin(), packets_.end(), n,
+                                        [](int frame, const VideoPacket& packet) { return frame < packet.slot; });
+    return LastKeyPacketBefore(static_cast<int>(after - packets_.begin()));
+}
+
+int MovieDecoder::LastKeyPacketBefore(int end) const {
+    for (int i = std::min(end, static_cast<int>(packets_.size())) - 1; i >= 0; --i)
         if (packets_[i].key) return i;
     return -1;
 }
 
-bool MovieDecoder::SeekToKeyFrameBefore(int n) {
-    int key = KeyFrameAtOrBefore(n);
-    if (key < 0) return false;
-    if (av_seek_frame(format_, videoStream_, packets_[key].dts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+bool MovieDecoder::SeekToPacket(int packet) {
+    if (packet < 0 || packet >= static_cast<int>(packets_.size())) return false;
+    if (av_seek_frame(format_, videoStream_, packets_[packet].dts, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(video_);
     if (audio_) avcodec_flush_buffers(audio_);
+    swr_free(&resampler_);  // no sound from before the seek
     ResetDecoding();
-    nextIndex_ = key;
+    nextPacket_ = packet;
+    nextIndex_ = std::max(packets_[packet].slot, 0);
     return true;
 }
 
 bool MovieDecoder::SeekFrame(int n, QImage& picture) {
     if (n < 0 || n >= frameCount_) return false;
-    if (n == pictureIndex_ && n == lastIndex_) {
-        picture = picture_;
-        return true;
-    }
     // Decoding on is cheaper than a seek while no key frame lies between.
-    if (lastIndex_ >= 0 && n > lastIndex_ && KeyFrameAtOrBefore(n) <= lastIndex_ + 1 && DecodeUpTo(n))
-        return ToPicture(frame_, n, picture);
+    const int key = KeyPacketFor(n);
+    if (lastIndex_ >= 0 && n >= lastIndex_ && (key < 0 || packets_[key].slot <= lastIndex_ + 1) && DecodeUpTo(n))
+        return ToPicture(picture);
     // A seek can land after the frame (an open group of pictures): then a key frame earlier.
-    for (int key = KeyFrameAtOrBefore(n); key >= 0; key = KeyFrameAtOrBefore(key - 1)) {
-        if (!SeekToKeyFrameBefore(key)) return false;
-        if (DecodeUpTo(n)) return ToPicture(frame_, n, picture);
-        if (lastIndex_ < n) return false;  // the decoding ended before frame n
+    for (int k = key; k >= 0; k = LastKeyPacketBefore(k)) {
+        if (!SeekToPacket(k)) return false;
+        if (DecodeUpTo(n)) return ToPicture(picture);
+        if (aheadIndex_ < 0) return false;  // nothing decodes from this key frame on
     }
     return false;
 }
@@ -199,41 +275,54 @@ bool MovieDecoder::RestartAt(int n, QImage& picture) {
     return SeekFrame(n, picture);
 }
 
-bool MovieDecoder::DecodeUpTo(int n) {
-    int index = -1;
-    while (DecodeNext(frame_, index)) {
-        if (index == n) return true;
-        if (index > n) return false;
-    }
-    return false;
-}
-
 bool MovieDecoder::NextFrame(QImage& picture, int& index) {
-    return DecodeNext(frame_, index) && ToPicture(frame_, index, picture);
+    if (!DecodeNext()) return false;
+    index = lastIndex_;
+    return ToPicture(picture);
 }
 
-bool MovieDecoder::DecodeNext(AVFrame* frame, int& index) {
-    for (;;) {
-        int rc = avcodec_receive_frame(video_, frame);
+bool MovieDecoder::DecodeUpTo(int n) {
+    while (lastIndex_ < n && DecodeAhead() && aheadIndex_ <= n) TakeAhead();
+    return lastIndex_ >= 0 && lastIndex_ <= n;
+}
+
+bool MovieDecoder::DecodeAhead() {
+    while (aheadIndex_ < 0) {
+        const int rc = avcodec_receive_frame(video_, ahead_);
         if (rc == 0) {
-            index = IndexOf(frame);
-            lastIndex_ = index;
-            return true;
-        }
-        if (rc != AVERROR(EAGAIN) || flushing_) return false;
-        if (!FeedDecoder()) {
+            aheadIndex_ = IndexOf(ahead_);
+        } else if (rc != AVERROR(EAGAIN) || flushing_) {
+            return false;
+        } else if (!FeedDecoder()) {
             avcodec_send_packet(video_, nullptr);
             flushing_ = true;
         }
     }
+    return true;
+}
+
+void MovieDecoder::TakeAhead() {
+    av_frame_unref(frame_);
+    av_frame_move_ref(frame_, ahead_);
+    lastIndex_ = aheadIndex_;
+    aheadIndex_ = -1;
+}
+
+bool MovieDecoder::DecodeNext() {
+    if (!DecodeAhead()) return false;
+    TakeAhead();
+    return true;
 }
 
 // Sends the next video packet to the decoder, decoding the sound met on the way; false at
-// the end of the file.
+// the end of the file (or at the packet where reading is to stop).
 bool MovieDecoder::FeedDecoder() {
-    while (av_read_frame(format_, packet_) >= 0) {
+    while (nextPacket_ < feedEnd_ && av_read_frame(format_, packet_) >= 0) {
         if (packet_->stream_index == videoStream_ && packet_->size > 0) {
+            AttachPalette(nextPacket_);
             avcodec_send_packet(video_, packet_);  // a damaged packet gives no picture; go on
+            ++nextPacket_;
+            ++packetsDecoded_;
             av_packet_unref(packet_);
             return true;
         }
@@ -243,52 +332,130 @@ bool MovieDecoder::FeedDecoder() {
     return false;
 }
 
+// Gives the decoder the palette in effect at a packet where it would lack it: on the first
+// packet after a seek, and where the palette changes.
+void MovieDecoder::AttachPalette(int packet) {
+    const auto after = std::upper_bound(palettes_.begin(), palettes_.end(), packet,
+                                        [](int p, const Palette& palette) { return p < palette.packet; });
+    if (after == palettes_.begin()) return;
+    const Palette& palette = *std::prev(after);
+    if (paletteGiven_ && palette.packet != packet) return;
+    paletteGiven_ = true;
+    if (av_packet_get_side_data(packet_, AV_PKT_DATA_PALETTE, nullptr)) return;
+    if (uint8_t* colours = av_packet_new_side_data(packet_, AV_PKT_DATA_PALETTE, palette.colours.size()))
+        std::copy(palette.colours.begin(), palette.colours.end(), colours);
+}
+
 void MovieDecoder::DecodeSound(const AVPacket* packet) {
     if (avcodec_send_packet(audio_, packet) < 0) return;
     const AVRational timeBase = format_->streams[audioStream_]->time_base;
-    const int channels = SoundChannels();
     while (avcodec_receive_frame(audio_, soundFrame_) == 0) {
-        const int samples = soundFrame_->nb_samples;
-        const auto format = static_cast<AVSampleFormat>(soundFrame_->format);
-        const bool planar = av_sample_fmt_is_planar(format);
-        soundBuffer_.resize(static_cast<size_t>(samples) * channels);
-        for (int s = 0; s < samples; ++s)
-            for (int c = 0; c < channels; ++c)
-                soundBuffer_[static_cast<size_t>(s) * channels + c] =
-                    planar ? SampleAsFloat(soundFrame_->extended_data[c], format, s)
-                           : SampleAsFloat(soundFrame_->extended_data[0], format, s * channels + c);
-        int64_t ts = soundFrame_->best_effort_timestamp;
-        double seconds = ts == AV_NOPTS_VALUE ? -1.0 : ts * av_q2d(timeBase);
-        soundSink_(seconds, soundBuffer_.data(), samples);
+        const int frames = ConvertSound(soundFrame_);
+        const int64_t ts = soundFrame_->best_effort_timestamp;
+        const double seconds = ts == AV_NOPTS_VALUE ? -1.0 : ts * av_q2d(timeBase);
+        if (frames > 0) soundSink_(seconds, soundBuffer_.data(), frames);
         av_frame_unref(soundFrame_);
     }
 }
 
-// The frame number of a decoded picture from its timestamp; a picture without one follows
-// the one before. Numbers only go up between seeks.
+// Converts a decoded sound frame into soundBuffer_ in the movie's sound format; the number
+// of sample frames there, 0 when the frame cannot be converted.
+int MovieDecoder::ConvertSound(const AVFrame* frame) {
+    if (!PrepareResampler(frame)) return 0;
+    const int room = swr_get_out_samples(resampler_, frame->nb_samples);
+    if (room <= 0) return 0;
+    soundBuffer_.resize(static_cast<size_t>(room) * SoundChannels());
+    auto* out = reinterpret_cast<uint8_t*>(soundBuffer_.data());
+    const int converted = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                      frame->nb_samples);
+    return std::max(converted, 0);
+}
+
+// A resampler from the frame's own format, rate and channels; the one before while they stay.
+bool MovieDecoder::PrepareResampler(const AVFrame* frame) {
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) return false;
+    if (resampler_ && frame->format == resamplerInput_.format && frame->sample_rate == resamplerInput_.rate &&
+        av_channel_layout_compare(&layout, &resamplerInput_.layout) == 0) {
+        av_channel_layout_uninit(&layout);
+        return true;
+    }
+    swr_free(&resampler_);
+    av_channel_layout_uninit(&resamplerInput_.layout);
+    resamplerInput_ = {frame->format, frame->sample_rate, layout};
+    if (frame->sample_rate <= 0 || layout.nb_channels <= 0) return false;
+    if (swr_alloc_set_opts2(&resampler_, &soundLayout_, AV_SAMPLE_FMT_FLT, soundRate_, &layout,
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler_) < 0) {
+        swr_free(&resampler_);
+        return false;
+    }
+    return true;
+}
+
+// The frame number of a decoded picture from its timestamp; a picture without one, or with
+// one beyond the frame numbers, follows the one before. Numbers only go up between seeks.
 int MovieDecoder::IndexOf(const AVFrame* frame) {
     int index = nextIndex_;
-    int64_t ts = frame->best_effort_timestamp;
+    const int64_t ts = frame->best_effort_timestamp;
     if (ts != AV_NOPTS_VALUE) {
         if (firstTimestamp_ == INT64_MIN) firstTimestamp_ = ts;  // the first picture of the file
-        index = static_cast<int>(std::llround(static_cast<double>(ts - firstTimestamp_) / ticksPerFrame_));
+        int slot = 0;
+        if (SlotOf(ts, firstTimestamp_, slot) && slot >= 0) index = slot;
         if (lastIndex_ >= 0 && index <= lastIndex_) index = lastIndex_ + 1;
     }
     nextIndex_ = index + 1;
     return index;
 }
 
-bool MovieDecoder::ToPicture(const AVFrame* frame, int index, QImage& picture) {
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+// The frame slot of a timestamp counted from `origin`; false when the difference of the
+// two file timestamps overflows or lies beyond the frame numbers.
+bool MovieDecoder::SlotOf(int64_t ts, int64_t origin, int& slot) const {
+    int64_t ticks = 0;
+    if (__builtin_sub_overflow(ts, origin, &ticks)) return false;
+    const double frames = std::round(static_cast<double>(ticks) / ticksPerFrame_);
+    if (!(std::fabs(frames) <= kMaxFrames)) return false;
+    slot = static_cast<int>(frames);
+    return true;
+}
+
+bool MovieDecoder::ToPicture(QImage& picture) {
+    if (lastIndex_ == pictureIndex_) {
+        picture = picture_;
+        return true;
+    }
+    scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
                                    width_, height_, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler_) return false;
+    if (!scaler_ || !MakeScaleTarget()) return false;
+    uint8_t* planes[4] = {scaled_.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {scaledStride_, 0, 0, 0};
+    sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+    if (!ScaleTargetIntact()) return false;  // written past its room: the picture is not to be trusted
     QImage out(width_, height_, QImage::Format_BGR888);
     if (out.isNull()) return false;
-    uint8_t* planes[4] = {out.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(out.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(out.scanLine(y), scaled_.get() + static_cast<size_t>(y) * scaledStride_, static_cast<size_t>(width_) * 3);
     picture_ = out;
-    pictureIndex_ = index;
+    pictureIndex_ = lastIndex_;
     picture = out;
     return true;
+}
+
+// The scaler's destination at the movie's size, made once: aligned rows, room after the
+// last one, and the canary after that room.
+bool MovieDecoder::MakeScaleTarget() {
+    if (scaled_) return true;
+    scaledStride_ = FFALIGN(width_ * 3, kScaleAlign);
+    const size_t room = static_cast<size_t>(scaledStride_) * height_ + kScaleAlign;
+    scaled_.reset(static_cast<uint8_t*>(av_malloc(room + kCanaryBytes)));
+    if (!scaled_) return false;
+    scaledRoom_ = room;
+    std::memset(scaled_.get() + room, kCanary, kCanaryBytes);
+    return true;
+}
+
+bool MovieDecoder::ScaleTargetIntact() const {
+    const uint8_t* canary = scaled_.get() + scaledRoom_;
+    return std::all_of(canary, canary + kCanaryBytes, [](uint8_t b) { return b == kCanary; });
 }

@@ -1,12 +1,21 @@
 // A movie file's pictures, by frame number, and its sound, decoded with FFmpeg.
 //
-// Frame n is the n-th picture that FFmpeg's decoder gives when it decodes the file from its
-// start. The frame count is the number of pictures that really decode, not the header's
-// claim, so a truncated file has its true length. Not thread-safe: one thread at a time.
+// Frame numbers are time slots at the movie's frame rate, counted from the first picture
+// that decodes from the file's start: a picture has the slot of its timestamp, and a slot
+// without a picture of its own (a dropped frame, an empty chunk) shows the picture before
+// it, as a player at a constant rate shows it. The frame count is the number of slots up to
+// the last picture that decodes, not the header's claim: a truncated file has its true
+// length, and dropped frames are counted (a movie of 20 pictures and two empty chunks has
+// 22 frames). Not thread-safe: one thread at a time, except for RequestStop.
 #pragma once
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
 #include <QImage>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +23,7 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct SwrContext;
 struct SwsContext;
 
 class MovieDecoder {
@@ -23,8 +33,11 @@ public:
     MovieDecoder(const MovieDecoder&) = delete;
     MovieDecoder& operator=(const MovieDecoder&) = delete;
 
-    // Opens a host file and counts its frames. Empty on success, else the reason in words.
+    // Opens a host file and counts its frames, for at most one decoding pass over it. Empty
+    // on success, else the reason in words.
     std::string Open(const std::string& hostPath);
+    // Makes a running Open, or any later one, give up soon; from any thread.
+    void RequestStop() { stop_ = true; }
     void Close();
     bool IsOpen() const { return format_ != nullptr; }
 
@@ -32,68 +45,127 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     double FrameRate() const { return frameRate_; }
+    // The video packets given to the decoder since Open began (the cost of opening).
+    int64_t PacketsDecoded() const { return packetsDecoded_; }
 
+    // The sound's format, fixed when the movie opens: every sound frame is converted to it,
+    // whatever rate and channels the frame itself has.
     bool HasSound() const { return audio_ != nullptr; }
-    int SoundRate() const;
+    int SoundRate() const { return soundRate_; }
     int SoundChannels() const;
-    // Receives the sound decoded along with the pictures by NextFrame: interleaved float
-    // samples (frames × channels) and the time of the first one in seconds.
+    // Receives the sound decoded along with the pictures: interleaved float samples (frames
+    // × SoundChannels()) at SoundRate(), and the time of the first one in seconds (negative
+    // when unknown).
     using SoundSink = std::function<void(double seconds, const float* samples, int frames)>;
     void SetSoundSink(SoundSink sink) { soundSink_ = std::move(sink); }
 
-    // The picture of frame n (24-bit, B, G, R). Frames ahead in the same group of pictures
-    // are reached by decoding on; others by a seek to the key frame before them. False
-    // when n is out of range or the frame does not decode.
+    // The picture shown at frame n (24-bit, B, G, R). Frames ahead in the same group of
+    // pictures are reached by decoding on; others by a seek to the key frame before them.
+    // False when n is out of range or the frame does not decode.
     bool SeekFrame(int n, QImage& picture);
     // As SeekFrame, always from the key frame before n, so that the sound from there on
     // reaches the sound sink.
     bool RestartAt(int n, QImage& picture);
-    // The frame after the last one given; false at the end of the movie.
+    // The next picture after the last one given, with its frame number (a gap between
+    // pictures is passed over); false at the end of the movie.
     bool NextFrame(QImage& picture, int& index);
 
 private:
     struct VideoPacket {
         int64_t dts;
+        int slot;  // the frame slot of its timestamp
         bool key;
     };
-    bool ScanPackets();
-    int CountDecodableFrames();
-    // Positions the decoder so that the next frame out is the key frame at or before n.
-    bool SeekToKeyFrameBefore(int n);
-    int KeyFrameAtOrBefore(int n) const;
-    // The next picture in display order with its frame number; false at the end.
-    bool DecodeNext(AVFrame* frame, int& index);
-    bool FeedDecoder();
-    void DecodeSound(const AVPacket* packet);
-    int IndexOf(const AVFrame* frame);
-    // Decodes on until frame n is in frame_; false when the decoding ends or passes it.
-    bool DecodeUpTo(int n);
-    // Converts a decoded picture to 24 bits and keeps it as the last picture given.
-    bool ToPicture(const AVFrame* frame, int index, QImage& picture);
-    void ResetDecoding();
+    // A palette of an 8-bit movie, in effect from a packet on.
+    struct Palette {
+        int packet;
+        std::vector<uint8_t> colours;
+    };
+    struct SoundFormat {
+        int format = -1;
+        int rate = 0;
+        AVChannelLayout layout{};
+    };
+    struct FreeAligned {
+        void operator()(uint8_t* p) const;
+    };
 
+    std::string OpenStreams(const std::string& hostPath);
+    void OpenSound();
+    std::string ReadFrames();
+    bool ScanPackets();
+    void KeepPalette(int packet);
+    void NumberPackets();
+    int CountFrames();
+    int LastPictureOf(int firstPacket, int endPacket);
+    // The last key packet whose slot is at or before frame n, and before packet `end`; -1
+    // when there is none.
+    int KeyPacketFor(int n) const;
+    int LastKeyPacketBefore(int end) const;
+    // Positions the decoder so that the next packet it gets is the key packet given.
+    bool SeekToPacket(int packet);
+    void ResetDecoding();
+    // Decodes the next picture in display order into ahead_ (unless one waits there) and
+    // makes it the current one in frame_; false at the end.
+    bool DecodeAhead();
+    void TakeAhead();
+    bool DecodeNext();
+    bool FeedDecoder();
+    void AttachPalette(int packet);
+    // Decodes on until frame_ holds the picture shown at frame n; false when the first
+    // picture since the seek comes after n, or none decodes.
+    bool DecodeUpTo(int n);
+    int IndexOf(const AVFrame* frame);
+    bool SlotOf(int64_t ts, int64_t origin, int& slot) const;
+    void DecodeSound(const AVPacket* packet);
+    int ConvertSound(const AVFrame* frame);
+    bool PrepareResampler(const AVFrame* frame);
+    // Converts the current picture to 24 bits and keeps it as the last picture given.
+    bool ToPicture(QImage& picture);
+    bool MakeScaleTarget();
+    bool ScaleTargetIntact() const;
+
+    std::atomic<bool> stop_{false};
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;
     AVCodecContext* audio_ = nullptr;
     int videoStream_ = -1;
     int audioStream_ = -1;
-    SwsContext* scaler_ = nullptr;
     AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    AVFrame* frame_ = nullptr;  // the current picture, frame lastIndex_
+    AVFrame* ahead_ = nullptr;  // the picture after it, decoded ahead, frame aheadIndex_
     AVFrame* soundFrame_ = nullptr;
     std::vector<VideoPacket> packets_;  // the video packets with data, in decode order
-    std::vector<float> soundBuffer_;
-    QImage picture_;        // the last picture given, and its frame number
+    std::vector<Palette> palettes_;
+
+    SwsContext* scaler_ = nullptr;
+    std::unique_ptr<uint8_t, FreeAligned> scaled_;  // the scaler's destination
+    int scaledStride_ = 0;
+    size_t scaledRoom_ = 0;  // its bytes before the canary
+    QImage picture_;         // the last picture given, and its frame number
     int pictureIndex_ = -1;
+
+    SwrContext* resampler_ = nullptr;
+    SoundFormat resamplerInput_;  // what the resampler converts from
+    int soundRate_ = 0;           // and to
+    AVChannelLayout soundLayout_{};
+    std::vector<float> soundBuffer_;
     SoundSink soundSink_;
 
     int frameCount_ = 0;
     int width_ = 0;
     int height_ = 0;
     double frameRate_ = 0;
-    double ticksPerFrame_ = 1;  // stream time-base ticks per frame
+    double ticksPerFrame_ = 1;            // stream time-base ticks per frame
     int64_t firstTimestamp_ = INT64_MIN;  // the timestamp of frame 0
-    bool flushing_ = false;   // the file is read to its end; the decoder is being drained
-    int lastIndex_ = -1;      // the frame number of the last picture given
-    int nextIndex_ = 0;       // the frame number the next picture without a timestamp gets
+    int64_t packetsDecoded_ = 0;
+
+    // The decoding since the last seek.
+    bool flushing_ = false;     // the file is read to its end; the decoder is being drained
+    int nextPacket_ = 0;        // the decode-order number of the next video packet read
+    int feedEnd_ = INT32_MAX;   // the packet at which reading stops as at the file's end
+    bool paletteGiven_ = false;
+    int lastIndex_ = -1;   // the frame number of the current picture
+    int aheadIndex_ = -1;  // of the picture decoded ahead; -1 when none waits
+    int nextIndex_ = 0;    // the frame number the next picture without a timestamp gets
 };

@@ -3,12 +3,14 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -68,7 +70,7 @@ std::string BareName(const std::string& path) {
 
 }  // namespace
 
-// The movie's area of the display form: the frame on screen at the movie's own size.
+// The movie's area of the display form: the frame on screen, scaled to the area's size.
 class MovieArea : public QWidget {
 public:
     explicit MovieArea(QWidget* parent) : QWidget(parent) {
@@ -83,54 +85,130 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawImage(0, 0, picture_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), picture_);
     }
 
 private:
     QImage picture_;
 };
 
-// The sound on its way to the audio output: samples come from the decoding thread and are
-// read by the output; an output that reads faster than sound comes gets silence.
+// The sound on its way to the output, placed by its time: the output's n-th sample frame
+// plays at the start of playback + n / rate. Sound from before the start, or whose place
+// the output has passed, is left out, and silence fills what has no sound. Samples come
+// from the decoding thread; the output reads them on its own.
 class SoundFeed : public QIODevice {
 public:
     SoundFeed(double startSeconds, int rate, int channels)
-        : start_(startSeconds), rate_(rate), channels_(channels) {
-        open(QIODevice::ReadOnly);
+        : start_(startSeconds), rate_(rate), channels_(channels), slack_(rate / 100) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);  // what is read is what is played
     }
-    // Sound before the start of playback is left out.
+    // Sound within 10 ms of the end of the sound before follows it without a break; sound
+    // without a time follows it in any case.
     void Add(double seconds, const float* samples, int frames) {
-        int skip = seconds < 0 ? 0 : static_cast<int>(std::clamp((start_ - seconds) * rate_, 0.0, double(frames)));
         std::lock_guard lock(mutex_);
-        samples_.insert(samples_.end(), samples + static_cast<size_t>(skip) * channels_,
-                        samples + static_cast<size_t>(frames) * channels_);
+        if (discarding_) return;
+        const int64_t end = std::max(queuedEnd_, played_);
+        int64_t at = end;
+        if (seconds >= 0) {
+            const double timed = std::round((seconds - start_) * rate_);
+            if (std::fabs(timed - static_cast<double>(end)) > slack_) at = static_cast<int64_t>(std::clamp(timed, -1e15, 1e15));
+        }
+        const int64_t skip = std::clamp<int64_t>(end - at, 0, frames);
+        if (skip == frames) return;
+        chunks_.push_back({at + skip, std::vector<float>(samples + skip * channels_, samples + int64_t{frames} * channels_)});
+        queuedEnd_ = at + frames;
+    }
+    // Sound from now on is dropped: no output reads it.
+    void Discard() {
+        std::lock_guard lock(mutex_);
+        discarding_ = true;
+        chunks_.clear();
     }
     bool isSequential() const override { return true; }
 
 protected:
     qint64 readData(char* data, qint64 maxBytes) override {
-        const size_t wanted = static_cast<size_t>(maxBytes) / sizeof(float);
-        std::lock_guard lock(mutex_);
-        const size_t given = std::min(wanted, samples_.size());
+        const int64_t wanted = maxBytes / static_cast<qint64>(sizeof(float) * channels_);
         auto* out = reinterpret_cast<float*>(data);
-        std::copy_n(samples_.begin(), given, out);
-        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(given));
-        std::fill(out + given, out + wanted, 0.0f);
-        return static_cast<qint64>(wanted * sizeof(float));
+        std::lock_guard lock(mutex_);
+        for (int64_t done = 0; done < wanted;) {
+            const int64_t position = played_ + done;
+            while (!chunks_.empty() && chunks_.front().End(channels_) <= position) chunks_.pop_front();
+            float* to = out + done * channels_;
+            int64_t count = wanted - done;
+            if (chunks_.empty() || chunks_.front().at > position) {
+                if (!chunks_.empty()) count = std::min(count, chunks_.front().at - position);
+                std::fill_n(to, count * channels_, 0.0f);
+            } else {
+                const Chunk& chunk = chunks_.front();
+                count = std::min(count, chunk.End(channels_) - position);
+                std::copy_n(chunk.samples.begin() + (position - chunk.at) * channels_, count * channels_, to);
+            }
+            done += count;
+        }
+        played_ += wanted;
+        return wanted * channels_ * static_cast<qint64>(sizeof(float));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    struct Chunk {
+        int64_t at;  // the output's sample frame where it plays
+        std::vector<float> samples;
+        int64_t End(int channels) const { return at + static_cast<int64_t>(samples.size()) / channels; }
+    };
     std::mutex mutex_;
-    std::deque<float> samples_;
-    double start_;
-    int rate_;
-    int channels_;
+    std::deque<Chunk> chunks_;
+    int64_t played_ = 0;     // the sample frames the output has read
+    int64_t queuedEnd_ = 0;  // where the last sound added ends
+    bool discarding_ = false;
+    const double start_;
+    const int rate_;
+    const int channels_;
+    const double slack_;
 };
 
+// The desktop's audio output.
+class DesktopSoundOutput : public SoundOutput {
+public:
+    ~DesktopSoundOutput() override {
+        if (sink_) sink_->stop();
+    }
+    bool Open(int rate, int channels) override {
+        device_ = QMediaDevices::defaultAudioOutput();
+        format_.setSampleRate(rate);
+        format_.setChannelCount(channels);
+        format_.setSampleFormat(QAudioFormat::Float);
+        return !device_.isNull() && device_.isFormatSupported(format_);
+    }
+    bool Start(QIODevice* feed) override {
+        sink_ = std::make_unique<QAudioSink>(device_, format_);
+        sink_->start(feed);
+        if (sink_->error() == QAudio::NoError) return true;
+        sink_.reset();
+        return false;
+    }
+    // The output's buffer is always full (silence when no sound waits), so the sound is
+    // heard that much later.
+    int64_t LatencyNs() const override {
+        return format_.durationForBytes(static_cast<qint32>(sink_->bufferSize())) * int64_t{1000};
+    }
+
+private:
+    QAudioDevice device_;
+    QAudioFormat format_;
+    std::unique_ptr<QAudioSink> sink_;
+};
+
+SoundOutputMaker& OutputMaker() {
+    static SoundOutputMaker maker;
+    return maker;
+}
+
 // One run of playback from a frame: a thread decodes the frames after it (and the sound)
-// ahead into a short queue; the user-interface thread takes each frame when its time has
-// come by the clock started with the run.
+// ahead into a short queue. Once the queue is full, the clock starts with the sound output,
+// and the user-interface thread takes each frame when its time has come by that clock.
 class MoviePlayback {
 public:
     struct Frame {
@@ -139,9 +217,11 @@ public:
     };
 
     MoviePlayback(MovieDecoder& decoder, int startFrame) : decoder_(decoder), startFrame_(startFrame) {
-        StartSound();
-        clock_.start();
-        thread_ = std::thread([this] { Decode(); });
+        OpenSound();
+        // From the key frame before, so that the sound from the start on reaches the feed.
+        QImage picture;
+        started_ = decoder_.RestartAt(startFrame_, picture);
+        if (started_) thread_ = std::thread([this] { Decode(); });
     }
 
     ~MoviePlayback() {
@@ -150,17 +230,20 @@ public:
             stop_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         decoder_.SetSoundSink(nullptr);
-        if (sink_) sink_->stop();
     }
+
+    // False when the start frame does not decode.
+    bool Started() const { return started_; }
 
     // The last of the frames due by now, with the number of earlier due frames passed over.
     bool TakeDue(Frame& frame, int& passedOver) {
+        passedOver = 0;
+        if (!clock_.isValid() && !StartClock()) return false;
         const double seconds = (clock_.nsecsElapsed() - soundDelayNs_) * 1e-9;
         const int due = startFrame_ + static_cast<int>(std::floor(seconds * decoder_.FrameRate()));
         bool taken = false;
-        passedOver = 0;
         {
             std::lock_guard lock(mutex_);
             while (!queue_.empty() && queue_.front().index <= due) {
@@ -181,30 +264,34 @@ public:
     }
 
 private:
-    void StartSound() {
+    void OpenSound() {
         if (!decoder_.HasSound()) return;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return;  // no audio output: the movie plays silently
-        QAudioFormat format;
-        format.setSampleRate(decoder_.SoundRate());
-        format.setChannelCount(decoder_.SoundChannels());
-        format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format)) return;
-        feed_ = std::make_unique<SoundFeed>(startFrame_ / decoder_.FrameRate(), format.sampleRate(),
-                                            format.channelCount());
+        output_ = OutputMaker() ? OutputMaker()() : std::make_unique<DesktopSoundOutput>();
+        if (!output_->Open(decoder_.SoundRate(), decoder_.SoundChannels())) {
+            output_.reset();  // the movie plays silently
+            return;
+        }
+        feed_ = std::make_unique<SoundFeed>(startFrame_ / decoder_.FrameRate(), decoder_.SoundRate(),
+                                            decoder_.SoundChannels());
         decoder_.SetSoundSink([feed = feed_.get()](double seconds, const float* samples, int frames) {
             feed->Add(seconds, samples, frames);
         });
-        sink_ = std::make_unique<QAudioSink>(device, format);
-        sink_->start(feed_.get());
-        if (sink_->error() != QAudio::NoError) {  // an output that fails stays silent
-            decoder_.SetSoundSink(nullptr);
-            sink_.reset();
-            return;
+    }
+
+    // Starts the clock and the sound once the decoding is that far ahead (or done), so that
+    // the output finds its first sound waiting; false until then.
+    bool StartClock() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!ended_ && queue_.size() < kFramesAhead) return false;
         }
-        // The output's buffer is always full (silence when no sound waits), so the sound
-        // is heard that much later: the pictures wait as long.
-        soundDelayNs_ = format.durationForBytes(static_cast<qint32>(sink_->bufferSize())) * 1000;
+        if (output_ && output_->Start(feed_.get())) {
+            soundDelayNs_ = output_->LatencyNs();
+        } else if (feed_) {
+            feed_->Discard();  // an output that fails stays silent
+        }
+        clock_.start();
+        return true;
     }
 
     void Decode() {
@@ -227,10 +314,11 @@ private:
 
     MovieDecoder& decoder_;
     const int startFrame_;
+    bool started_ = false;
     QElapsedTimer clock_;
     qint64 soundDelayNs_ = 0;
     std::unique_ptr<SoundFeed> feed_;
-    std::unique_ptr<QAudioSink> sink_;
+    std::unique_ptr<SoundOutput> output_;  // stops before the feed goes
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -238,6 +326,8 @@ private:
     bool stop_ = false;
     bool ended_ = false;
 };
+
+void TMediaPlayer::SetSoundOutputMaker(SoundOutputMaker maker) { OutputMaker() = std::move(maker); }
 
 TMediaPlayer::TMediaPlayer(QWidget* parent)
     : TControlOf<QWidget>(parent), decoder_(std::make_unique<MovieDecoder>()) {
@@ -287,21 +377,58 @@ void TMediaPlayer::LayOutButtons() {
 void TMediaPlayer::Open() {
     Close();
     std::string hostPath;
-    std::string reason = "its folder cannot be found";
-    if (win::ToHostPath(FileName, hostPath)) reason = decoder_->Open(hostPath);
+    if (!win::ToHostPath(FileName, hostPath))
+        throw EMCIDeviceError("Cannot play " + BareName(FileName) + ": its folder cannot be found.");
+    auto opened = std::make_unique<MovieDecoder>();
+    std::string reason;
+    if (!OpenWhileResponsive(*opened, hostPath, reason)) return;
     if (!reason.empty()) throw EMCIDeviceError("Cannot play " + BareName(FileName) + ": " + reason + ".");
+    decoder_ = std::move(opened);
     QWidget* client = Display ? Display->ClientArea() : parentWidget();
     movieArea_ = new MovieArea(client);
-    movieArea_->setGeometry(0, 0, decoder_->Width(), decoder_->Height());
+    fullSize_ = std::make_unique<MovieArea>(nullptr);
+    fullSize_->resize(decoder_->Width(), decoder_->Height());
+    movieCanvas_ = std::make_unique<TCanvas>(fullSize_.get());
+    FitDisplay(decoder_->Width(), decoder_->Height());
     movieArea_->show();
     mode_ = mpStopped;
     ShowFrame(0);
 }
 
+// The decoder opens on a thread of its own while this one processes waiting messages.
+// False when the opening was abandoned.
+bool TMediaPlayer::OpenWhileResponsive(MovieDecoder& decoder, const std::string& hostPath, std::string& reason) {
+    std::atomic<bool> done{false};
+    std::thread opener([&] {
+        reason = decoder.Open(hostPath);
+        done = true;
+    });
+    opening_ = true;
+    closeRequested_ = false;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done || closeRequested_ || DisplayClosing()) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();  // also ends when the application does
+    const bool abandoned = closeRequested_ || DisplayClosing() || !done;
+    if (abandoned) decoder.RequestStop();
+    opener.join();
+    opening_ = false;
+    return !abandoned;
+}
+
+bool TMediaPlayer::DisplayClosing() const { return Display && Display->ModalResult() != mrNone; }
+
 void TMediaPlayer::Close() {
+    if (opening_) closeRequested_ = true;
     EndPlayback();
     decoder_->Close();
     delete movieArea_.data();
+    movieCanvas_.reset();
+    fullSize_.reset();
+    shown_ = {0, 0, 0, 0};
     mode_ = mpNotReady;
     position_ = 0;
 }
@@ -309,6 +436,14 @@ void TMediaPlayer::Close() {
 int TMediaPlayer::Length() const { return decoder_->FrameCount() - 1; }
 
 TRect TMediaPlayer::DisplayRect() const { return {0, 0, decoder_->Width(), decoder_->Height()}; }
+
+void TMediaPlayer::FitDisplay(int maxWidth, int maxHeight) {
+    if (!movieArea_) return;
+    const int width = decoder_->Width(), height = decoder_->Height();
+    const double scale = std::min({1.0, static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height});
+    shown_ = {0, 0, std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+    movieArea_->setGeometry(0, 0, shown_.Right, shown_.Bottom);
+}
 
 void TMediaPlayer::Play() {
     if (mode_ == mpNotReady || mode_ == mpPlaying) return;
@@ -345,17 +480,23 @@ void TMediaPlayer::SetPosition(int frame) {
 void TMediaPlayer::ShowFrame(int frame) {
     QImage picture;
     if (!decoder_->SeekFrame(frame, picture)) return;  // a frame that fails to decode leaves the last one
-    movieArea_->SetPicture(picture);
+    ShowPicture(picture);
     position_ = frame;
 }
 
+void TMediaPlayer::ShowPicture(const QImage& picture) {
+    movieArea_->SetPicture(picture);
+    fullSize_->SetPicture(picture);
+}
+
 void TMediaPlayer::StartPlayback() {
-    QImage picture;
-    // From the key frame before, so that the sound from here on comes along.
-    if (!decoder_->RestartAt(position_, picture)) return;
+    playback_ = std::make_unique<MoviePlayback>(*decoder_, position_);
+    if (!playback_->Started()) {
+        playback_.reset();
+        return;
+    }
     dropped_ = 0;
     mode_ = mpPlaying;
-    playback_ = std::make_unique<MoviePlayback>(*decoder_, position_);
     presenter_.start();
 }
 
@@ -369,7 +510,7 @@ void TMediaPlayer::PresentDueFrames() {
     int passedOver = 0;
     if (playback_->TakeDue(frame, passedOver)) {
         dropped_ += passedOver;
-        movieArea_->SetPicture(frame.picture);
+        ShowPicture(frame.picture);
         position_ = frame.index;
     }
     if (playback_->Finished()) {

@@ -14,9 +14,20 @@ std::string MakeMovie(const std::string& hostPath, const MovieRecipe& recipe) {
     return RunCommand(command, &output) == 0 ? std::string() : command + ": " + output;
 }
 
-std::vector<QImage> FfmpegFrames(const std::string& hostPath, int width, int height) {
+std::string MakeMovieWithDroppedFrames(const std::string& hostPath) {
+    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=30:duration=6 "
+                                "-vf \"select='lt(mod(n\\,30)\\,10)'\" -fps_mode vfr -c:v mjpeg '" +
+                                hostPath + "'";
+    std::string output;
+    return RunCommand(command, &output) == 0 ? std::string() : command + ": " + output;
+}
+
+std::vector<QImage> FfmpegFrames(const std::string& hostPath, int width, int height, bool everySlot) {
     const std::string raw = hostPath + ".raw";
-    RunCommand("ffmpeg -v error -y -i '" + hostPath + "' -fps_mode passthrough -f rawvideo -pix_fmt bgr24 '" + raw + "'");
+    // The fps filter repeats the picture before a gap over all of it; "-fps_mode cfr" would
+    // round the next picture into the gap's last slot.
+    const std::string timing = everySlot ? "-vf fps=source_fps" : "-fps_mode passthrough";
+    RunCommand("ffmpeg -v error -y -i '" + hostPath + "' " + timing + " -f rawvideo -pix_fmt bgr24 '" + raw + "'");
     std::ifstream in(raw, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t frameBytes = static_cast<size_t>(width) * height * 3;

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <optional>
 
 #include "imaging/saveimage.h"
+#include "imaging/slots.h"
 #include "modal.h"
 #include "movies.h"
 #include "platform/forms/application.h"
@@ -57,10 +60,17 @@ protected:
         frmAvi->media1->FileName = gszGraphicFile;
         frmAvi->media1->Display = frmAvi;
         WhenModalShown([&](QWidget*) {
-            whileShown();
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frmAvi, Qt::Key_Escape);
+            WhenOpened([&] {
+                whileShown();
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frmAvi, Qt::Key_Escape);
+            });
         });
         frmAvi->ShowModal();
+    }
+    // The window shows while its movie opens: runs `action` once the player is ready.
+    static void WhenOpened(const std::function<void()>& action) {
+        if (frmAvi->media1->Mode() != mpNotReady) action();
+        else QTimer::singleShot(5, [action] { WhenOpened(action); });
     }
 
     TempFolder folder_;
@@ -89,6 +99,71 @@ TEST_F(AviPlayer, WindowIsSizedToTheMovieAndCaptionedWithItsFrameCount) {
                       "Zelk For Windows 3.01 AVI Player: clip.avi (" + std::to_string(c.frames) + " frames)");
         });
     }
+}
+
+// A movie larger than the screen's work area is shown scaled down, keeping its proportions,
+// in a window on the work area with its buttons and counter; a saved frame is the movie's
+// own picture at its full size.
+TEST_F(AviPlayer, AMovieLargerThanTheScreenIsShownScaledDownAndSavedAtItsSize) {
+    REQUIRE_FFMPEG();
+    MessageBoxScript boxes;
+    Watchdog watchdog(60000);
+    const int workLeft = Screen->WorkAreaLeft(), workTop = Screen->WorkAreaTop();
+    const int workRight = workLeft + Screen->WorkAreaWidth(), workBottom = workTop + Screen->WorkAreaHeight();
+    ASSERT_GT(Screen->WorkAreaWidth(), 0);
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{4000, 3000}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(size);
+        frmAvi->SetBounds(workRight - 100, workBottom - 100, 300, 300);  // where a last window was left
+        Play("big.avi", {"-c:v mjpeg", 2, size}, [&] {
+            EXPECT_GE(frmAvi->Left(), workLeft);
+            EXPECT_GE(frmAvi->Top(), workTop);
+            EXPECT_LE(frmAvi->Left() + frmAvi->Width(), workRight);
+            EXPECT_LE(frmAvi->Top() + frmAvi->Height(), workBottom);
+            const TRect shown = frmAvi->media1->ShownRect();
+            EXPECT_LT(shown.Right, width);
+            EXPECT_NEAR(static_cast<double>(shown.Right) / shown.Bottom, static_cast<double>(width) / height, 0.01);
+            EXPECT_EQ(frmAvi->media1->Top(), shown.Bottom + 20);
+            EXPECT_LE(frmAvi->media1->Top() + frmAvi->media1->Height(), frmAvi->ClientHeight());
+            EXPECT_LE(frmAvi->lblFrame->Left(), frmAvi->ClientWidth() - 20) << "the counter can be read";
+            EXPECT_EQ(frmAvi->media1->DisplayRect().Right, width);
+            frmAvi->media1->Previous();
+            boxes.Expect(IDOK);
+            frmAvi->mnuSaveFrameBMP->Click();
+        });
+        const std::vector<QImage> expected = FfmpegFrames(folder_.File("big.avi"), width, height);
+        ASSERT_EQ(expected.size(), 2u);
+        ASSERT_EQ(allocimage(&Image1, width, height, 24), IL_OK);
+        MemoryFlags[0] = 1;
+        ASSERT_EQ(QImageToImage(expected[0], &Image1), IL_OK);
+        SaveImage("expected.bmp", 97);
+        FreeImageMemory({0, -1});
+        EXPECT_EQ(ReadBytes(folder_.File("big_0.bmp")), ReadBytes(folder_.File("expected.bmp")));
+    }
+}
+
+// While a movie opens the window is shown, goes on taking messages, and closes on Escape.
+// The movie here is a pipe whose writer sends nothing until the window has closed.
+TEST_F(AviPlayer, TheWindowTakesMessagesAndClosesWhileItsMovieOpens) {
+    Watchdog watchdog(20000);
+    MessageBoxScript boxes;
+    const std::string pipe = folder_.File("slow.avi");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    gszGraphicFile = "C:\\slow.avi";
+    frmAvi->media1->FileName = gszGraphicFile;
+    frmAvi->media1->Display = frmAvi;
+    WhenModalShown([&](QWidget*) {
+        int writer = -1;  // opens once the opening thread reads the pipe
+        ASSERT_TRUE(WaitUntil([&] { return (writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+        EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
+        EXPECT_EQ(frmAvi->Caption(), "Zelk For Windows 3.01 AVI Player: slow.avi");
+        QTest::keyClick(frmAvi, Qt::Key_Escape);
+        close(writer);  // the opening thread reads the end of the file
+    });
+    frmAvi->ShowModal();
+    EXPECT_FALSE(frmAvi->isVisible());
+    EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 // Escape closes the window and the device; the next movie starts playing from its start,
