@@ -350,7 +350,6 @@ public:
         if (!CheckedMul(rowBytes_, bandRows_, planeBytes) || !CheckedMul(planeBytes, planes_, total) ||
             total > MaxImageBytes())
             return IL_NO_MEMORY;
-        // Left unfilled: pages are touched only as rows really decode.
         planeBytes_ = planeBytes;
         band_ = std::make_unique_for_overwrite<uint8_t[]>(total);
         if (tiled_) tile_ = std::make_unique_for_overwrite<uint8_t[]>(tileBytes_);
@@ -361,7 +360,10 @@ public:
     uint32_t bandRows() const { return bandRows_; }
     const uint8_t* row(uint32_t plane, uint32_t r) const { return band_.get() + plane * planeBytes_ + r * rowBytes_; }
 
-    // Reads band b; false on any libtiff failure or short data.
+    // Reads band b; false on any libtiff failure or short data. A codec may report a whole
+    // strip or tile and write less of it (Deflate does, for a block longer than the
+    // strip), so each one is cleared before libtiff fills it: no byte of the picture is
+    // left as the allocator gave it.
     bool Read(uint32_t b) {
         const uint32_t rows = std::min(bandRows_, height_ - b * bandRows_);
         for (uint32_t p = 0; p < planes_; ++p) {
@@ -381,6 +383,7 @@ private:
         const uint64_t strip = static_cast<uint64_t>(plane) * stripsPerPlane_ + b;
         if (strip >= TIFFNumberOfStrips(tif_)) return false;
         const tmsize_t want = static_cast<tmsize_t>(rows * rowBytes_);
+        std::memset(dest, 0, static_cast<size_t>(want));
         return TIFFReadEncodedStrip(tif_, static_cast<uint32_t>(strip), dest, want) == want;
     }
 
@@ -390,6 +393,7 @@ private:
             const uint32_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(x), y, 0, static_cast<uint16_t>(plane));
             if (tile >= TIFFNumberOfTiles(tif_)) return false;
             const tmsize_t want = static_cast<tmsize_t>(tileBytes_);
+            std::memset(tile_.get(), 0, tileBytes_);
             if (TIFFReadEncodedTile(tif_, tile, tile_.get(), want) != want) return false;
             const size_t copy = std::min(tileRowBytes_, rowBytes_ - offset);
             for (uint32_t r = 0; r < rows; ++r)

@@ -117,12 +117,15 @@ TEST_F(BmpTest, HandMadeVariantsDecodeLikeImageMagick) {
     cases[3].parts.palette.resize(7 * 4);
     cases[3].parts.colorsUsed = 7;
     for (unsigned char& index : cases[3].parts.pixels) index %= 7;
+    std::vector<std::string> files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".bmp");
         WriteBytes(out, MakeBmp(c.parts));
         CheckDecodesLikeImageMagick(out, dir.path(), c.parts.width, std::abs(c.parts.height), c.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir.path()));
 }
 
 TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {

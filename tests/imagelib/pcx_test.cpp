@@ -73,13 +73,16 @@ TEST_F(PcxTest, HandMadeVariantsDecodeLikeImageMagick) {
         {"eight-bit-without-table", {8, 1, 7, 3, 8, cga, Literals(Pattern(24, 5)), {}}, 8},
     };
     for (unsigned char& c : cases[4].parts.stream) c = c >= 0xC0 ? c : c % 4;  // header colours only
+    std::vector<std::string> files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".pcx");
         WriteBytes(out, MakePcx(c.parts));
         CheckDecodesLikeImageMagick(out, dir.path(), static_cast<int>(c.parts.width),
                                     static_cast<int>(c.parts.height), c.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir.path()));
 }
 
 TEST_F(PcxTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {

@@ -147,6 +147,36 @@ inline ::testing::AssertionResult DecodesLikeImageMagick(const std::string& host
     return SamePicture(ours, theirs);
 }
 
+// Decodes the files in two processes whose allocators fill fresh memory with different
+// bytes (glibc's MALLOC_PERTURB_, AddressSanitizer's malloc_fill_byte): the pictures, their
+// row padding and their colour tables must come out the same, since no byte of a picture
+// may be memory that nothing wrote.
+inline ::testing::AssertionResult SameUnderEveryMallocFill(const std::vector<std::string>& files,
+                                                           const std::string& folder) {
+    std::string list;
+    for (const std::string& f : files) list += " '" + f + "'";
+    std::vector<unsigned char> dumps[2];
+    for (int fill : {0, 1}) {
+        const std::string byte = fill ? "165" : "90", out = folder + "/dump" + byte;
+        const std::string command = "MALLOC_PERTURB_=" + byte + " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}" +
+                                    "malloc_fill_byte=" + byte + ":max_malloc_fill_size=1073741824\" " +
+                                    PICTURE_DUMP + " '" + out + "'" + list;
+        std::string output;
+        if (RunCommand(command, &output) != 0) return ::testing::AssertionFailure() << command << ": " << output;
+        dumps[fill] = ReadBytes(out);
+    }
+    if (dumps[0] == dumps[1]) return ::testing::AssertionSuccess();
+    // Name the first file whose dump differs: each begins with its path on a line.
+    const auto first = std::mismatch(dumps[0].begin(), dumps[0].end(), dumps[1].begin(), dumps[1].end()).first;
+    std::string differing = "?";
+    for (const std::string& f : files) {
+        const std::string line = f + "\n";
+        auto at = std::search(dumps[0].begin(), dumps[0].end(), line.begin(), line.end());
+        if (at != dumps[0].end() && at <= first) differing = f;
+    }
+    return ::testing::AssertionFailure() << "the decoding of " << differing << " depends on the allocator's fill";
+}
+
 // Little-endian byte building for hand-made files.
 struct Bytes {
     std::vector<unsigned char> b;
@@ -197,13 +227,16 @@ struct ToolVariant {
 // reports, and compares our decoding with ImageMagick's.
 inline void CheckToolVariants(const std::string& folder, const std::string& extension,
                               const std::vector<ToolVariant>& variants, int width, int height) {
+    std::vector<std::string> files;
     for (const ToolVariant& v : variants) {
         SCOPED_TRACE(v.name);
         std::string out = folder + "/" + v.name + "." + extension, command = v.command;
         command.replace(command.find("OUT"), 3, "'" + out + "'");
         ASSERT_EQ(RunPipeline(command), 0) << command;
         CheckDecodesLikeImageMagick(out, folder, width, height, v.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, folder));
 }
 
 // A damaged or hostile file and the codes it may give.
@@ -217,6 +250,7 @@ struct HostileFile {
 // its codes, and never crash (the tests run under AddressSanitizer).
 inline void CheckHostileFiles(const std::string& folder, const std::string& extension,
                               const std::vector<HostileFile>& files) {
+    std::vector<std::string> written;
     for (const HostileFile& f : files) {
         SCOPED_TRACE(f.name);
         std::string file = folder + "/" + f.name + "." + extension;
@@ -225,7 +259,9 @@ inline void CheckHostileFiles(const std::string& folder, const std::string& exte
         int rc = LoadPicture(file, img);
         EXPECT_TRUE(std::find(f.codes.begin(), f.codes.end(), rc) != f.codes.end()) << "code " << rc;
         if (rc == IL_OK) freeimage(&img);
+        written.push_back(file);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(written, folder));
 }
 
 // The first n bytes of a file.

@@ -111,6 +111,9 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"tiffcp grey tiles", Tiffcp("grey-tiles.tif", "-t -c zip", grey), 8, 0},
         {"tiffcp ycbcr jpeg", Tiffcp("ycbcr.tif", "-c jpeg", rgb), 24, 8},
     };
+    std::vector<std::string> files;
+    for (const Variant& v : variants) files.push_back(v.file);
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir_.path()));
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         TifInfo info{};
@@ -392,6 +395,26 @@ TEST_F(TiffTest, OldStyleJpegReadsAsTiff2rgbaShowsIt) {
         ASSERT_TRUE(ImageMagickRgb(shown, theirs, dir_.path()));
         EXPECT_TRUE(SamePicture(OurRgb(file), theirs));
     }
+}
+
+TEST_F(TiffTest, DeflateDataThatWritesNothingLeavesNoUnwrittenMemoryInThePicture) {
+    // A Deflate chunk of one stored block longer than the chunk: libtiff reports the whole
+    // chunk read, and has written none of it.
+    const uint32_t width = 153, height = 55, rowBytes = (width + 7) / 8;
+    auto storedBlock = [](uint32_t length) {
+        Bytes b;
+        b.u8(0x78).u8(0x01).u8(0x01).u16(length).u16(~length & 0xFFFF).fill(50, 0x55);
+        return b.b;
+    };
+    const std::vector<std::array<uint32_t, 4>> bilevel = {
+        {256, 3, 1, width}, {257, 3, 1, height}, {258, 3, 1, 1}, {259, 3, 1, 8}, {262, 3, 1, 1}};
+    std::vector<std::array<uint32_t, 4>> tiled = bilevel;
+    tiled.push_back({322, 3, 1, 160});  // one tile of 160 x 64 holds the picture
+    tiled.push_back({323, 3, 1, 64});
+    const std::vector<std::string> files = {dir_.File("strip.tif"), dir_.File("tile.tif")};
+    WriteBytes(files[0], OneChunkTiff(bilevel, false, storedBlock(rowBytes * height + 100)));
+    WriteBytes(files[1], OneChunkTiff(tiled, true, storedBlock(160 / 8 * 64 + 100)));
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir_.path()));
 }
 
 TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
