@@ -15,6 +15,10 @@ constexpr uint32_t Os2HeaderSize = 12;
 constexpr uint32_t LargestHeaderSize = 124;  // BITMAPV5HEADER
 // How much shorter than its size field a file may be: the padding some writers count.
 constexpr uint64_t kLostPadding = 16;
+// The most pixels one run-length code fills, and the pictures small enough to be left
+// mostly to the codes that skip pixels.
+constexpr uint64_t kLargestRun = 255;
+constexpr uint64_t kRlePixelsAlwaysAllowed = uint64_t{1} << 24;
 
 struct BmpLayout {
     uint32_t headerSize = 0;
@@ -64,10 +68,10 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
         if (b.fileBits == 16) b.masks = {0x7C00, 0x03E0, 0x001F};
         if (b.fileBits == 32) b.masks = {0xFF0000, 0x00FF00, 0x0000FF};
         return IL_OK;
-    case BI_RLE8:
-        return b.fileBits == 8 && !b.topDown ? IL_OK : IL_BAD_BMP;
+    case BI_RLE8:  // bottom-up as the format says, or top-down as the height's sign says
+        return b.fileBits == 8 ? IL_OK : IL_BAD_BMP;
     case BI_RLE4:
-        return b.fileBits == 4 && !b.topDown ? IL_OK : IL_BAD_BMP;
+        return b.fileBits == 4 ? IL_OK : IL_BAD_BMP;
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
         if (b.fileBits != 16 && b.fileBits != 32) return IL_BAD_BMP;
@@ -272,8 +276,13 @@ struct RleCheck {
 };
 
 // The codes are checked before anything is allocated or cleared for the picture, which
-// a few bytes can claim to be of any size. They need the whole file.
+// a few bytes can claim to be of any size. A picture larger than the codes could fill,
+// at most 255 pixels for every two bytes, is refused first; smaller ones may leave
+// rows and their ends to the end-of-line, delta and end-of-bitmap codes. The codes need
+// the whole file.
 int CheckRle(const uint8_t* data, size_t size, uint64_t length, const BmpLayout& b) {
+    const uint64_t pixels = static_cast<uint64_t>(b.width) * static_cast<uint64_t>(b.height);
+    if (pixels > kRlePixelsAlwaysAllowed && pixels / kLargestRun > (length - b.pixelOffset) / 2) return IL_BAD_BMP;
     if (size < length) return kNeedWholeFile;
     RleCheck check;
     return WalkRle(data + b.pixelOffset, size - b.pixelOffset, b, check);

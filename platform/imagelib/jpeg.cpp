@@ -87,13 +87,18 @@ uint64_t BlocksOfComponent(const jpeg_decompress_struct& cinfo, int componentId)
     return 0;
 }
 
+// The blocks of every component: what one complete coding of the picture covers.
+uint64_t PictureBlocks(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    return blocks;
+}
+
 // Whether the scans in the file, counted from its markers up to the end marker
 // (entropy-coded data is skipped), stay within the work a real file needs.
 bool ScanWorkIsBounded(const uint8_t* data, size_t size, const jpeg_decompress_struct& cinfo) {
-    uint64_t pictureBlocks = 0;
-    for (int c = 0; c < cinfo.num_components; ++c)
-        pictureBlocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
-    const uint64_t allowed = std::max(kMaxPasses * pictureBlocks, kBlocksAlwaysAllowed);
+    const uint64_t allowed = std::max(kMaxPasses * PictureBlocks(cinfo), kBlocksAlwaysAllowed);
     uint64_t work = 0;
     int scans = 0;
     size_t i = 2;  // after the start marker
@@ -120,6 +125,17 @@ bool ScanWorkIsBounded(const uint8_t* data, size_t size, const jpeg_decompress_s
         i += 2 + length;
     }
     return true;
+}
+
+// Whether the bytes after the first scan's header, all of the entropy-coded data and
+// more, can hold the picture's blocks at the fewest bits any complete coding needs:
+// with Huffman codes, a progressive file's first DC scans one bit a block, a sequential
+// scan two (the DC difference and the end of the block). A few bytes cannot stand for
+// gigapixels. Arithmetic coding can spend less than a bit on a block: it is not bounded.
+bool EntropyDataCanHoldThePicture(const jpeg_decompress_struct& cinfo, uint64_t bytesAfterScanHeader) {
+    if (cinfo.arith_code) return true;
+    const uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+    return bytesAfterScanHeader >= PictureBlocks(cinfo) * bitsPerBlock / 8;
 }
 
 bool IsCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
@@ -217,7 +233,9 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     const int32_t width = static_cast<int32_t>(cinfo.output_width);
     const int32_t height = static_cast<int32_t>(cinfo.output_height);
 
-    int rc = info->bitsPerPixel ? IL_OK : IL_BAD_JPG;
+    // The source is at the first scan's data now.
+    const uint64_t scanData = static_cast<uint64_t>(cinfo.src->next_input_byte - data);
+    int rc = info->bitsPerPixel && EntropyDataCanHoldThePicture(cinfo, length - scanData) ? IL_OK : IL_BAD_JPG;
     if (rc == IL_OK && img) {
         rc = CheckDecodedSize(info->width, info->height, info->bitsPerPixel, IL_BAD_JPG);
         if (rc == IL_OK) rc = CheckTarget(img, width, height, info->bitsPerPixel);

@@ -226,7 +226,7 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
 }
 
 // The most bytes that one byte of compressed data can decode to, for the codecs where
-// that is bounded; 0 for the others (JPEG, CCITT, LZMA, ...).
+// that is bounded; 0 for the others (CCITT, LZMA, ...).
 uint64_t MaxExpansion(uint16_t compression) {
     switch (compression) {
         case COMPRESSION_NONE:
@@ -238,6 +238,12 @@ uint64_t MaxExpansion(uint16_t compression) {
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE:
             return 1032;  // deflate's limit
+        case COMPRESSION_OJPEG:
+        case COMPRESSION_JPEG:
+            // Huffman codes spend a bit or more on every block of 64 samples; with chroma
+            // subsampled 4 x 4, 18 blocks give 32 x 32 pixels of RGB (171 bytes a block).
+            // Arithmetic-coded JPEG, which could spend less, is not met in TIFF files.
+            return 2048;
         default:
             return 0;
     }

@@ -440,6 +440,11 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
     std::vector<std::array<uint32_t, 4>> lab = withRowsPerStrip(grey(20000, 20000, 8, 1), 1);
     lab[4][3] = 8;  // CIELab
     lab.push_back({277, 3, 1, 3});
+    // JPEG-compressed CIELab of 1487 x 64014 in a strip of 600 bytes (found by fuzzing:
+    // seconds of decoding before it failed).
+    std::vector<std::array<uint32_t, 4>> jpegLab = grey(1487, 64014, 8, 7);
+    jpegLab[4][3] = 8;
+    jpegLab.push_back({277, 3, 1, 3});
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -451,10 +456,11 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
         {"deflate tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 8), 32768), true, deflated)},
         {"LZW tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 5), 32768), true, lzwStart)},
         {"CIELab of 20000 x 20000 with one of its strips", OneChunkTiff(lab, false, {0, 0, 0})},
+        {"JPEG CIELab of 1487 x 64014 from 600 bytes", OneChunkTiff(jpegLab, false, std::vector<unsigned char>(600, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LT(c.bytes.size(), 200u);
+        ASSERT_LT(c.bytes.size(), 800u);
         TifInfo info{};
         EXPECT_EQ(imagelib::TifReadInfo(c.bytes.data(), c.bytes.size(), &info), IL_BAD_TIF);
     }
@@ -462,10 +468,10 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
 
 TEST_F(TiffTest, AbsurdSizeIsRefusedBeforeAllocating) {
     // Information reports the size; decoding refuses it before touching the target. The
-    // strip is JPEG, whose few bytes could hold any size.
+    // strip is LZMA, whose few bytes could hold any size.
     const std::vector<unsigned char> bytes = HandMadeTiff(
-        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {259, 3, 1, 7}, {262, 3, 1, 1}, {273, 4, 1, 8},
-         {279, 4, 1, 1}},
+        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {259, 3, 1, 34925}, {262, 3, 1, 1},
+         {273, 4, 1, 8}, {279, 4, 1, 1}},
         0, {});
     TifInfo info{};
     ASSERT_EQ(imagelib::TifReadInfo(bytes.data(), bytes.size(), &info), IL_OK);
