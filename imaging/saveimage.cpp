@@ -1,5 +1,6 @@
 #include "saveimage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graphictypes.h"
@@ -8,6 +9,9 @@
 #include "slots.h"
 
 namespace {
+
+// JPG and TGA files are written from the picture as it is.
+bool WrittenAsItIs(int typeCode) { return typeCode == IL_TYPE_JPG || typeCode == IL_TYPE_TGA; }
 
 // BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
 // its rainbow-palette copy. Returns the write's code, or IL_OK when the reduction failed
@@ -59,6 +63,16 @@ std::string SaveMessage(int code, const std::string& target, int bitsPerPixel) {
 
 }  // namespace
 
+std::string SaveRefusal(const std::string& target, int width, int height, int bitsPerPixel) {
+    std::string extension;
+    GetFileExtension(target, extension);
+    const int code = GetExtCode(extension);
+    if (code == IL_TYPE_TGA && bitsPerPixel < 24)
+        return "Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.";
+    const int written = WrittenAsItIs(code) ? bitsPerPixel : std::min(bitsPerPixel, 8);
+    return SaveMessage(CodecOfType(code).fits(width, height, written), target, bitsPerPixel);
+}
+
 void SaveImage(const std::string& target, int quality) {
     WaitCursor();
     std::string extension;
@@ -66,13 +80,15 @@ void SaveImage(const std::string& target, int quality) {
 
     const int code = GetExtCode(extension);
     const Codec& codec = CodecOfType(code);
-    if (code == IL_TYPE_TGA && ImageDesc.iBitsPerPixel < 24) {
-        ErrorMessage("Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.");
+    // Nothing is written (or reduced) for a picture that the format cannot take.
+    const std::string refusal = SaveRefusal(target, ImageDesc.iWidth, ImageDesc.iHeight, ImageDesc.iBitsPerPixel);
+    if (!refusal.empty()) {
+        ErrorMessage(refusal);
+        NormalCursor();
         return;
     }
-    // JPG and TGA files are written from the picture as it is.
-    const int rc = code == IL_TYPE_JPG || code == IL_TYPE_TGA ? codec.save(target.c_str(), &Image1, quality)
-                                                               : WriteAtMostEightBits(codec, target);
+    const int rc = WrittenAsItIs(code) ? codec.save(target.c_str(), &Image1, quality)
+                                       : WriteAtMostEightBits(codec, target);
 
     NormalCursor();
     if (rc == IL_OK) return;

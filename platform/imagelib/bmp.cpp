@@ -327,7 +327,19 @@ int DecodeRle(const uint8_t* p, size_t n, const BmpLayout& b, imgdes* img) {
     return WalkRle(p, n, b, writer);
 }
 
+size_t PaletteBytes(int bits) { return bits == 24 ? 0 : (size_t{1} << bits) * 4; }
+size_t PixelOffset(int bits) { return FileHeaderSize + sizeof(BITMAPINFOHEADER) + PaletteBytes(bits); }
+
 }  // namespace
+
+// The file's size field, and the size of its pixels, are 32 bits.
+int BmpFits(int width, int height, int bits) {
+    size_t rowBytes, imageBytes;
+    if (!RowBytes(static_cast<uint64_t>(width), static_cast<unsigned>(bits), 4, rowBytes) ||
+        !CheckedMul(rowBytes, static_cast<size_t>(height), imageBytes) || imageBytes > UINT32_MAX - PixelOffset(bits))
+        return FailWith(IL_NO_MEMORY, "a BMP file holds at most 4 GB");
+    return IL_OK;
+}
 
 int BmpReadInfo(const uint8_t* data, size_t size, uint64_t length, BmpInfo* info) {
     if (!info) return IL_BAD_DATA;
@@ -376,10 +388,10 @@ int savebmp(const char* path, const imgdes* img, int /*compression*/) {
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     const int bits = ImageBits(img);
     const uint32_t width = static_cast<uint32_t>(ImageWidth(img)), height = static_cast<uint32_t>(ImageHeight(img));
-    const size_t paletteBytes = bits == 24 ? 0 : (size_t{1} << bits) * 4;
-    const size_t offBits = FileHeaderSize + sizeof(BITMAPINFOHEADER) + paletteBytes;
+    if (int rc = BmpFits(ImageWidth(img), ImageHeight(img), bits); rc != IL_OK) return rc;
+    const size_t paletteBytes = PaletteBytes(bits);
+    const size_t offBits = PixelOffset(bits);
     const size_t imageBytes = size_t{img->buffwidth} * height;
-    if (imageBytes > UINT32_MAX - offBits) return IL_NO_MEMORY;
 
     FileWriter out;
     if (int rc = out.Open(path); rc != IL_OK) return rc;

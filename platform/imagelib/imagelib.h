@@ -122,9 +122,15 @@ struct Codec {
     PictureSize (*size)(const void* record);
     int (*load)(const char* path, imgdes* img);
     int (*save)(const char* path, const imgdes* img, int quality);  // quality: JPG's only
+    // IL_OK when the format can hold a picture of this size at this depth; otherwise the
+    // code that save gives for it, without writing anything, and the reason.
+    int (*fits)(int width, int height, int bits);
 };
 // A code outside 0 to 4 gives TIF's entry, the type of every other extension.
 const Codec& CodecOfType(int typeCode);
+// Why the last call of this thread through the codec table failed, where its code does
+// not tell (a format's size limit, for example); empty when there is nothing to add.
+const char* CodecFailureReason();
 
 // Memory.
 int allocimage(imgdes* img, int width, int height, int bitsPerPixel);

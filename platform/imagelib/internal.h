@@ -190,6 +190,22 @@ private:
 // Rec. 601 luma, rounded: 0.299 R + 0.587 G + 0.114 B.
 inline uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000); }
 
+// Records why a codec call failed, for CodecFailureReason: a text that lives for the
+// whole run (a literal).
+void SetFailureReason(const char* reason);
+// `code` with its reason recorded.
+inline int FailWith(int code, const char* reason) {
+    SetFailureReason(reason);
+    return code;
+}
+
+// Whether each format can hold a picture of this size and depth (Codec::fits).
+int BmpFits(int width, int height, int bits);
+int JpgFits(int width, int height, int bits);
+int PcxFits(int width, int height, int bits);
+int TgaFits(int width, int height, int bits);
+int TifFits(int width, int height, int bits);
+
 // Checks that img is allocated at one of the given depths; IL_BAD_DATA or IL_BAD_BPP.
 int CheckImage(const imgdes* img);
 // Checks that img matches a file's width, height and delivered depth (for loaders).

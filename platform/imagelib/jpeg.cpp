@@ -323,6 +323,13 @@ int RunEncoder(const imgdes* img, int quality, std::FILE* file) {
 
 }  // namespace
 
+// libjpeg's own limit on each side (JPEG_MAX_DIMENSION).
+int JpgFits(int width, int height, int) {
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return FailWith(IL_NO_MEMORY, "a JPG file holds pictures of at most 65500 pixels a side");
+    return IL_OK;
+}
+
 int JpgReadInfo(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info) {
     if (!info) return IL_BAD_DATA;
     return RunDecoder(data, size, length, info, nullptr);
@@ -362,6 +369,7 @@ int loadjpgscaled(const char* path, imgdes* img, int denominator) {
 
 int savejpg(const char* path, const imgdes* img, int quality) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
+    if (int rc = imagelib::JpgFits(ImageWidth(img), ImageHeight(img), ImageBits(img)); rc != IL_OK) return rc;
     imagelib::FileWriter writer;
     if (int rc = writer.Open(path); rc != IL_OK) return rc;
     if (int rc = imagelib::RunEncoder(img, quality, writer.file()); rc != IL_OK) return rc;

@@ -788,6 +788,19 @@ int ReadInfo(TiffInput& in, TifInfo* info) {
 
 }  // namespace
 
+// A classic TIFF file (not BigTIFF) has 32-bit offsets: its pixels, and the room for
+// the directory and the strips' offsets and sizes (8 bytes a strip of 64 KB or more),
+// stay under 4 GB.
+int TifFits(int width, int height, int bits) {
+    constexpr uint64_t kDirectoryRoom = uint64_t{2} << 20;
+    size_t rowBytes, imageBytes;
+    if (!RowBytes(static_cast<uint64_t>(width), static_cast<unsigned>(bits), 1, rowBytes) ||
+        !CheckedMul(rowBytes, static_cast<size_t>(height), imageBytes) ||
+        imageBytes > (uint64_t{1} << 32) - kDirectoryRoom)
+        return FailWith(IL_NO_MEMORY, "a TIF file holds at most 4 GB");
+    return IL_OK;
+}
+
 int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info) {
     TiffInput in(data, size);
     return ReadInfo(in, info);
@@ -828,6 +841,7 @@ int loadtif(const char* path, imgdes* img) { return imagelib::WithFile(path, ima
 int savetif(const char* path, const imgdes* img, int compression) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
     if (compression != 0) return IL_BAD_DATA;
+    if (int rc = imagelib::TifFits(ImageWidth(img), ImageHeight(img), ImageBits(img)); rc != IL_OK) return rc;
     imagelib::FileWriter writer;
     if (int rc = writer.Open(path); rc != IL_OK) return rc;
     if (int rc = imagelib::WriteTiff(img, writer.file()); rc != IL_OK) return rc;

@@ -130,7 +130,8 @@ TEST_F(BmpTest, HandMadeVariantsDecodeLikeImageMagick) {
     EXPECT_TRUE(SameUnderEveryMallocFill(files, dir.path()));
 }
 
-TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {
+TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndThePeers) {
+    REQUIRE_PILLOW();
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
         imgdes img{};
@@ -143,9 +144,7 @@ TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {
         ASSERT_EQ(ImageBits(&back), bits);
         EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
         if (img.colors) EXPECT_EQ(0, std::memcmp(img.palette, back.palette, sizeof(RGBQUAD) * img.colors));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(out, theirs, dir.path()));
-        EXPECT_TRUE(SamePicture(ExpandToRgb(img), theirs));
+        EXPECT_TRUE(PeersRead(out, ExpandToRgb(img), dir.path()));
         freeimage(&back);
         freeimage(&img);
     }

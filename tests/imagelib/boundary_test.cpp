@@ -125,4 +125,27 @@ TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
     freeimage(&picture);
 }
 
+// Resizing works in a few rows of the output whatever the source's shape: a column
+// turned into a row (all its rows summed into one) once needed a scaled row of the
+// output's width for every source row.
+TEST(ExceptionBoundary, ResizeWorksInAFewRowsOfTheOutput) {
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        const int length = 4096;
+        imgdes column{}, row{};
+        ASSERT_EQ(allocimage(&column, 1, length, bits), IL_OK);
+        ASSERT_EQ(allocimage(&row, length, 1, bits), IL_OK);
+        for (int y = 0; y < length; ++y) std::memset(ImageRow(&column, static_cast<uint32_t>(y)), y % 2 ? 200 : 100, 3);
+        {
+            MemoryLimit limit(size_t{64} << 10);  // 16 rows of the 24-bit output
+            ASSERT_EQ(resize(&column, &row), IL_OK);
+        }
+        // Each output pixel averages the whole column: 150.
+        const size_t values = static_cast<size_t>(length) * (bits / 8);
+        EXPECT_EQ(std::count(row.ibuff, row.ibuff + values, 150), static_cast<long>(values));
+        freeimage(&column);
+        freeimage(&row);
+    }
+}
+
 }  // namespace

@@ -113,8 +113,9 @@ TEST_F(JpegTest, CmykAndYcckConvertExactlyAsImageMagickDoes) {
     }
 }
 
-TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
+TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndThePeers) {
     REQUIRE_TOOL(convert, "/usr/bin/convert");
+    REQUIRE_PILLOW();
     struct Case {
         const char* name;
         int bits;
@@ -159,11 +160,13 @@ TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
         ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
         EXPECT_EQ(info.components, c.components);
         EXPECT_EQ(info.progressive, 0);
-        RgbPicture ours = OurRgb(file), theirs;
-        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
+        RgbPicture ours = OurRgb(file), magick, pillow;
+        ASSERT_TRUE(ImageMagickRgb(file, magick, dir_.path()));
+        ASSERT_TRUE(PillowRgb(file, pillow, dir_.path()));
         EXPECT_TRUE(SamePicture(ours, Djpeg(file)));
         EXPECT_LT(Compare(ours, original).mean, 3.0);
-        EXPECT_LT(Compare(theirs, original).mean, 3.0);
+        EXPECT_LT(Compare(magick, original).mean, 3.0);
+        EXPECT_LT(Compare(pillow, original).mean, 3.0);
     }
 }
 

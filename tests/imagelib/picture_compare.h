@@ -118,6 +118,27 @@ inline bool ImageMagickRgb(const std::string& host, RgbPicture& out, const std::
     return out.rgb.size() == static_cast<size_t>(out.width) * out.height * 3;
 }
 
+// Pillow's decoding of the file's first picture as RGB; false (with Pillow's words in
+// *message) when it cannot read it. Pillow is Debian's python3-pil, run by /usr/bin/python3.
+inline bool PillowRgb(const std::string& host, RgbPicture& out, const std::string& folder,
+                      std::string* message = nullptr) {
+    const std::string raw = folder + "/pillow.rgb";
+    std::string said;
+    const int rc = RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                              "print(im.size[0], im.size[1]); open(sys.argv[2], \"wb\").write(im.convert(\"RGB\").tobytes())' '" +
+                                  host + "' '" + raw + "'",
+                              &said);
+    if (message) *message = said;
+    if (rc != 0 || std::sscanf(said.c_str(), "%d %d", &out.width, &out.height) != 2) return false;
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    out.rgb.assign(bytes.begin(), bytes.end());
+    return out.rgb.size() == static_cast<size_t>(out.width) * out.height * 3;
+}
+
+inline bool HavePillow() { return RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0; }
+#define REQUIRE_PILLOW() \
+    if (!HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed; skipping"
+
 // Pixel-exact comparison that names the first pixel that differs.
 inline ::testing::AssertionResult SamePicture(const RgbPicture& ours, const RgbPicture& theirs) {
     if (ours.width != theirs.width || ours.height != theirs.height)
@@ -175,6 +196,19 @@ inline ::testing::AssertionResult SameUnderEveryMallocFill(const std::vector<std
         if (at != dumps[0].end() && at <= first) differing = f;
     }
     return ::testing::AssertionFailure() << "the decoding of " << differing << " depends on the allocator's fill";
+}
+
+// What each peer that reads a written file shows: ImageMagick's and Pillow's pictures.
+inline ::testing::AssertionResult PeersRead(const std::string& file, const RgbPicture& expected,
+                                            const std::string& folder) {
+    RgbPicture magick, pillow;
+    std::string message;
+    if (!ImageMagickRgb(file, magick, folder, &message))
+        return ::testing::AssertionFailure() << "ImageMagick cannot read it: " << message;
+    if (auto same = SamePicture(magick, expected); !same) return same << " (ImageMagick)";
+    if (!PillowRgb(file, pillow, folder, &message)) return ::testing::AssertionFailure() << "Pillow cannot read it: " << message;
+    if (auto same = SamePicture(pillow, expected); !same) return same << " (Pillow)";
+    return ::testing::AssertionSuccess();
 }
 
 // Little-endian byte building for hand-made files.

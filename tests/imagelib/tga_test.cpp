@@ -91,6 +91,7 @@ TEST_F(TgaTest, SixteenBitGreyKeepsTheGreyByte) {
 }
 
 TEST_F(TgaTest, WriterRoundTripsAndRefusesLowDepths) {
+    REQUIRE_PILLOW();
     for (int bits : {8, 24}) {
         SCOPED_TRACE(bits);
         imgdes img{};
@@ -102,9 +103,7 @@ TEST_F(TgaTest, WriterRoundTripsAndRefusesLowDepths) {
         ASSERT_EQ(LoadPicture(out, back), IL_OK);
         EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
         if (img.colors) EXPECT_EQ(0, std::memcmp(img.palette, back.palette, sizeof(RGBQUAD) * img.colors));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(out, theirs, dir.path()));
-        EXPECT_TRUE(SamePicture(ExpandToRgb(img), theirs));
+        EXPECT_TRUE(PeersRead(out, ExpandToRgb(img), dir.path()));
         freeimage(&back);
         freeimage(&img);
     }

@@ -189,7 +189,8 @@ TEST_F(TiffTest, OnlyTheFirstPageIsRead) {
     EXPECT_TRUE(SamePicture(OurRgb(two), theirs));
 }
 
-TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
+TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndThePeers) {
+    REQUIRE_PILLOW();
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
         imgdes img{};
@@ -206,9 +207,7 @@ TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
         EXPECT_EQ(info.compression, 1);
         EXPECT_EQ(info.photometric, bits == 24 ? 2 : 3);
         EXPECT_TRUE(SamePicture(OurRgb(file), original));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
-        EXPECT_TRUE(SamePicture(theirs, original));
+        EXPECT_TRUE(PeersRead(file, original, dir_.path()));
     }
 }
 
