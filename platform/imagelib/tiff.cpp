@@ -176,7 +176,9 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_LOGL:  // as 8-bit grey, see ReadLayout
-            if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)))) return false;
+            if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)) ||
+                  (!l.floating && !l.signedSamples && spp == 1 && (bps == 12 || bps == 32))))
+                return false;
             l.kind = Kind::Grey;
             l.premultiplied = l.photometric == PHOTOMETRIC_MINISBLACK && AssociatedAlpha(tif, spp, 1);
             l.channels = l.premultiplied ? 2 : 1;
@@ -321,6 +323,7 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
 
 // ---- Reading bands of rows --------------------------------------------------------------
 
+
 // The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
 // uses: plane p's row r starts at row(p, r).
 class BandReader {
@@ -438,11 +441,17 @@ inline float HalfToFloat(uint16_t h) {
     return h & 0x8000 ? -v : v;
 }
 
-enum class SampleFormat { U8, U16, S16, F16, F32 };
+// Sample x of packed 12-bit samples, from the 3 bytes that hold it and its neighbour.
+inline uint32_t Get12(const uint8_t* pair, uint32_t x) {
+    return x & 1 ? (pair[1] & 0x0Fu) << 8 | pair[2] : uint32_t{pair[0]} << 4 | pair[1] >> 4;
+}
+
+enum class SampleFormat { U8, U12, U16, S16, U32, F16, F32 };
 
 // Where channel c of a row's pixels lies: its first sample and the step between pixels.
 // Get gives 8-bit samples as they are (signed ones too, as ImageMagick reads them) and
-// every wider kind on the 16-bit scale, signed grey from the lowest value up.
+// every other kind on the 16-bit scale (32-bit integers by their top half), signed grey
+// from the lowest value up.
 struct Channels {
     const uint8_t* first[4];
     size_t step;
@@ -454,6 +463,15 @@ struct Channels {
         switch (format) {
             case SampleFormat::U8:
                 return *p;
+            case SampleFormat::U12: {  // one channel, packed; widened by repeating its top bits
+                const uint32_t v = Get12(first[c] + x / 2 * 3, x);
+                return v << 4 | v >> 8;
+            }
+            case SampleFormat::U32: {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                return v >> 16;
+            }
             case SampleFormat::U16:
             case SampleFormat::S16:
             case SampleFormat::F16: {
@@ -476,8 +494,11 @@ struct Channels {
 Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
     Channels ch{};
     const size_t sampleBytes = l.bitsPerSample / 8u;
-    ch.format = sampleBytes == 1 ? SampleFormat::U8
-                : !l.floating    ? (l.signedSamples ? SampleFormat::S16 : SampleFormat::U16)
+    ch.format = l.bitsPerSample == 12 ? SampleFormat::U12
+                : sampleBytes == 1    ? SampleFormat::U8
+                : !l.floating         ? (sampleBytes == 4    ? SampleFormat::U32
+                                         : l.signedSamples ? SampleFormat::S16
+                                                           : SampleFormat::U16)
                 : sampleBytes == 2 ? SampleFormat::F16
                                    : SampleFormat::F32;
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;

@@ -364,6 +364,46 @@ TEST_F(TiffTest, SignedAndLogSamplesReadAsThePeersShowThem) {
     }
 }
 
+// Grey of 12 bits (packed) and of 32 bits, scaled to 8 bits as 16-bit grey is.
+TEST_F(TiffTest, TwelveAndThirtyTwoBitGreyReadAsImageMagickShowsThem) {
+    const uint32_t width = 37, height = 5;
+    std::vector<uint32_t> values;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) values.push_back((x * 4095 / (width - 1) + y * 700) % 4096);
+    // Rows of 12-bit samples packed from the high bits, each row padded to a byte.
+    std::vector<unsigned char> packed;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t acc = 0, bits = 0;
+        for (uint32_t x = 0; x < width; ++x) {
+            acc = acc << 12 | values[y * width + x], bits += 12;
+            for (; bits >= 8; bits -= 8) packed.push_back(static_cast<unsigned char>(acc >> (bits - 8)));
+        }
+        if (bits) packed.push_back(static_cast<unsigned char>(acc << (8 - bits)));
+    }
+    std::vector<uint32_t> wide;
+    for (uint32_t v : values) wide.push_back(v * 1048833u);  // over the 32-bit range
+    auto grey = [&](uint32_t bits) {
+        return std::vector<std::array<uint32_t, 4>>{{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, bits},
+                                                    {259, 3, 1, 1},     {262, 3, 1, 1},      {277, 3, 1, 1}};
+    };
+    const std::vector<std::string> files = {dir_.File("grey12.tif"), dir_.File("grey32.tif")};
+    WriteBytes(files[0], OneChunkTiff(grey(12), false, packed));
+    WriteBytes(files[1], OneChunkTiff(grey(32), false, LittleEndian(wide)));
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TifInfo info{};
+        ASSERT_EQ(tiffinfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.bitsPerPixel, 8);
+        int rc = 0;
+        const RgbPicture ours = OurRgb(file, &rc);
+        ASSERT_EQ(rc, IL_OK);
+        RgbPicture magick;
+        ASSERT_TRUE(ImageMagickRgb(file, magick, dir_.path()));
+        EXPECT_TRUE(SamePicture(ours, magick));
+    }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir_.path()));
+}
+
 TEST_F(TiffTest, OldStyleJpegReadsAsTiff2rgbaShowsIt) {
     // Old-style JPEG of one strip that names only the JPEG stream: no rows per strip, and
     // without (or with) the strip's offset and byte count.
