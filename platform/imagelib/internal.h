@@ -106,6 +106,10 @@ private:
 // the size it was allocated with.
 uint8_t* AllocateBuffer(size_t bytes);
 void FreeBuffer(uint8_t* buffer, size_t bytes);
+// The mapped kind itself (a whole number of 2 MB pages, aligned to one), which the
+// sanitizer build does not use for pictures; nullptr when the mapping fails.
+uint8_t* AllocateMapped(size_t bytes);
+void FreeMapped(uint8_t* buffer, size_t bytes);
 
 struct BufferDeleter {
     size_t bytes = 0;
