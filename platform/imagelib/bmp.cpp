@@ -100,7 +100,7 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
     r.skip(4);  // reserved
     uint32_t offBits = r.u32le();
     b.headerSize = r.u32le();
-    if (!r.ok()) return IL_BAD_BMP;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP);
     if (b.headerSize == Os2HeaderSize) {
         b.width = r.u16le();
         b.height = r.u16le();
@@ -108,20 +108,21 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
         b.fileBits = r.u16le();
         b.paletteEntrySize = 3;
     } else if (b.headerSize >= 16 && b.headerSize <= LargestHeaderSize) {
-        if (r.left() < b.headerSize - 4) return IL_BAD_BMP;
+        if (r.left() < b.headerSize - 4) return ShortRead(size, length, IL_BAD_BMP);
         ReadInfoHeader(r, b);
         r.seek(FileHeaderSize + b.headerSize);
     } else {
         return IL_BAD_BMP;
     }
-    if (!r.ok() || b.height == INT32_MIN || b.width <= 0 || b.height == 0 || b.planes != 1) return IL_BAD_BMP;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP);
+    if (b.height == INT32_MIN || b.width <= 0 || b.height == 0 || b.planes != 1) return IL_BAD_BMP;
     b.topDown = b.height < 0;
     if (b.topDown) b.height = -b.height;
     switch (b.fileBits) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return IL_BAD_BMP;
     }
-    if (int rc = CheckCompression(b, r); rc != IL_OK) return rc;
+    if (int rc = CheckCompression(b, r); rc != IL_OK) return r.ok() ? rc : ShortRead(size, length, rc);
 
     b.paletteOffset = r.pos();
     if (b.fileBits <= 8) {
@@ -131,7 +132,7 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
         // A pixel offset inside the nominal table means the file holds fewer entries.
         if (offBits >= b.paletteOffset && offBits < b.paletteOffset + size_t{b.paletteEntries} * b.paletteEntrySize)
             b.paletteEntries = static_cast<uint32_t>((offBits - b.paletteOffset) / b.paletteEntrySize);
-        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return IL_BAD_BMP;
+        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return ShortRead(size, length, IL_BAD_BMP);
     }
     b.pixelOffset = offBits ? offBits : r.pos();
     if (b.pixelOffset >= length) return IL_BAD_BMP;

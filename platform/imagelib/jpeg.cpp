@@ -341,15 +341,19 @@ int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
     return RunDecoder(data, size, size, &info, img);
 }
 
+int JpgDecodeScaled(const uint8_t* data, size_t size, unsigned denominator, imgdes* img) {
+    if (int rc = CheckImage(img); rc != IL_OK) return rc;
+    JpgInfo info;
+    return RunDecoder(data, size, size, &info, img, denominator);
+}
+
 namespace {
 struct ScaledTarget {
     imgdes* img;
     unsigned denominator;
 };
-int JpgDecodeScaled(const uint8_t* data, size_t size, ScaledTarget* target) {
-    if (int rc = CheckImage(target->img); rc != IL_OK) return rc;
-    JpgInfo info;
-    return RunDecoder(data, size, size, &info, target->img, target->denominator);
+int DecodeScaledInto(const uint8_t* data, size_t size, ScaledTarget* target) {
+    return JpgDecodeScaled(data, size, target->denominator, target->img);
 }
 }  // namespace
 
@@ -364,7 +368,7 @@ int loadjpg(const char* path, imgdes* img) { return imagelib::WithFile(path, ima
 int loadjpgscaled(const char* path, imgdes* img, int denominator) {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return IL_BAD_DATA;
     imagelib::ScaledTarget target {img, static_cast<unsigned>(denominator)};
-    return imagelib::WithFile(path, imagelib::JpgDecodeScaled, &target);
+    return imagelib::WithFile(path, imagelib::DecodeScaledInto, &target);
 }
 
 int savejpg(const char* path, const imgdes* img, int quality) {

@@ -47,7 +47,8 @@ bool ClassifyDepth(PcxLayout& p) {
 // The header comes from the first `size` bytes; the data is checked against the file's length.
 int ParseLayout(const uint8_t* data, size_t size, uint64_t length, PcxLayout& p) {
     ByteReader r(data, size);
-    if (size < HeaderSize || r.u8() != 0x0A) return IL_BAD_PCX;
+    if (size < HeaderSize) return ShortRead(size, length, IL_BAD_PCX);
+    if (r.u8() != 0x0A) return IL_BAD_PCX;
     p.version = r.u8();
     uint8_t encoding = r.u8();
     p.bitsPerPlane = r.u8();

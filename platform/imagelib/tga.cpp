@@ -48,7 +48,8 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, TgaLayout& t)
     t.height = r.u16le();
     t.depth = r.u8();
     t.descriptor = r.u8();
-    if (!r.ok() || t.colorMapType > 1) return IL_BAD_TGA;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_TGA);
+    if (t.colorMapType > 1) return IL_BAD_TGA;
     if (t.imageType > 11 || (t.imageType > 3 && t.imageType < 9)) return IL_BAD_TGA;
     t.rle = t.imageType >= 9;
     switch (t.imageType & 7) {

@@ -844,17 +844,21 @@ int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
     return IL_OK;
 }
 
-}  // namespace imagelib
-
 // The header and the directory of nearly every file lie in its first part; a directory
 // or tag values further on are read from the file when libtiff asks for them.
-int tiffinfo(const char* path, TifInfo* info) {
-    imagelib::InputFile file;
+int TifReadFileInfo(const char* path, size_t headBytes, TifInfo* info) {
+    InputFile file;
     if (int rc = file.Open(path); rc != IL_OK) return rc;
-    auto head = std::make_unique_for_overwrite<uint8_t[]>(imagelib::kInfoHeadBytes);
-    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), imagelib::kInfoHeadBytes)));
-    imagelib::TiffInput in(imagelib::Source{head.get(), held, file.length(), &file});
-    return imagelib::ReadInfo(in, info);
+    auto head = std::make_unique_for_overwrite<uint8_t[]>(headBytes);
+    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), headBytes)));
+    TiffInput in(Source{head.get(), held, file.length(), &file});
+    return ReadInfo(in, info);
+}
+
+}  // namespace imagelib
+
+int tiffinfo(const char* path, TifInfo* info) {
+    return imagelib::TifReadFileInfo(path, imagelib::kInfoHeadBytes, info);
 }
 
 int loadtif(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::TifDecode, img); }
