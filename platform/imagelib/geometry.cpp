@@ -84,16 +84,16 @@ size_t TapsPerPosition(uint32_t from, uint32_t to) {
     return to >= from ? std::min<size_t>(from, 2) : std::min<size_t>(from, (from + to - 1) / to + 1);
 }
 
-// Fails with IL_NO_MEMORY (an empty count) when the tables cannot be had.
-AxisWeights AxisTaps(uint32_t from, uint32_t to) {
+// The taps of output positions begin to end of `to`; an empty count when memory is short.
+AxisWeights AxisTaps(uint32_t from, uint32_t to, uint32_t begin, uint32_t end) {
     AxisWeights axis;
     axis.count = TapsPerPosition(from, to);
-    axis.first = TryArray<uint32_t>(to);
-    axis.weights = TryArray<uint16_t>(static_cast<size_t>(to) * axis.count);
+    axis.first = TryArray<uint32_t>(end - begin);
+    axis.weights = TryArray<uint16_t>(static_cast<size_t>(end - begin) * axis.count);
     if (!axis.first || !axis.weights) return {};
     std::vector<double> shares;
     std::vector<uint16_t> rounded;
-    for (uint32_t d = 0; d < to; ++d) {
+    for (uint32_t d = begin; d < end; ++d) {
         const uint32_t start = PositionShares(from, to, d, shares);
         // Rounded to whole 1/16384ths that add up exactly to one, the remainder on the largest.
         rounded.clear();
@@ -105,8 +105,9 @@ AxisWeights AxisTaps(uint32_t from, uint32_t to) {
         auto largest = std::max_element(rounded.begin(), rounded.end());
         *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
         // The window moves left where it would pass the end.
-        axis.first[d] = std::min(start, from - static_cast<uint32_t>(axis.count));
-        std::copy(rounded.begin(), rounded.end(), axis.weights.get() + d * axis.count + (start - axis.first[d]));
+        const uint32_t first = std::min(start, from - static_cast<uint32_t>(axis.count));
+        axis.first[d - begin] = first;
+        std::copy(rounded.begin(), rounded.end(), axis.weights.get() + (d - begin) * axis.count + (start - first));
     }
     return axis;
 }
@@ -126,42 +127,46 @@ void ScaleRowAcross(const uint8_t* in, uint16_t* out, const AxisWeights& across,
     }
 }
 
-// The bytes that scaling to dw x dh works in: both axes' tables, two scaled rows and one
-// row of sums. The target's rows are its only other memory.
+// Output columns scaled at a time: the working memory stays within a few of them, as
+// wide as the output may be.
+constexpr uint32_t kColumnsAtATime = 1 << 16;
+
+// The bytes that scaling to dw x dh works in: the taps of both axes (across for one band
+// of columns), two scaled rows and one row of sums of that band. The target's rows are
+// its only other memory.
 bool WorkingMemoryFits(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, size_t channels) {
+    const size_t columns = std::min(dw, kColumnsAtATime);
     size_t across, down, rows, total;
-    return CheckedMul(dw, 4 + 2 * TapsPerPosition(sw, dw), across) &&
+    return CheckedMul(columns, 4 + 2 * TapsPerPosition(sw, dw), across) &&
            CheckedMul(dh, 4 + 2 * TapsPerPosition(sh, dh), down) &&
-           CheckedMul(static_cast<size_t>(dw) * channels, 2 * 2 + 4, rows) &&
-           !__builtin_add_overflow(across, down, &total) && !__builtin_add_overflow(total, rows, &total) &&
-           total <= MaxImageBytes();
+           CheckedMul(columns * channels, 2 * 2 + 4, rows) && !__builtin_add_overflow(across, down, &total) &&
+           !__builtin_add_overflow(total, rows, &total) && total <= MaxImageBytes();
 }
 
-// Scales the channel values of a 24-bit or grey picture: each output row sums the source
-// rows it covers, each scaled across once. Consecutive output rows share at most the
-// source row on their border, so two scaled rows are kept.
-int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
-    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), sh = static_cast<uint32_t>(ImageHeight(src));
-    const uint32_t dw = static_cast<uint32_t>(ImageWidth(dst)), dh = static_cast<uint32_t>(ImageHeight(dst));
-    if (!WorkingMemoryFits(sw, sh, dw, dh, channels)) return IL_NO_MEMORY;
-    const AxisWeights across = AxisTaps(sw, dw), down = AxisTaps(sh, dh);
+// Scales one band of output columns, begin to end: each output row sums the source rows
+// it covers, each scaled across once. Consecutive output rows share at most the source
+// row on their border, so two scaled rows are kept.
+int ScaleColumns(const imgdes* src, imgdes* dst, size_t channels, const AxisWeights& down, uint32_t begin,
+                 uint32_t end) {
+    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), dw = static_cast<uint32_t>(ImageWidth(dst));
+    const AxisWeights across = AxisTaps(sw, dw, begin, end);
     constexpr size_t kCachedRows = 2;
-    const size_t rowValues = static_cast<size_t>(dw) * channels;
+    const size_t rowValues = static_cast<size_t>(end - begin) * channels;
     auto cache = TryArray<uint16_t>(kCachedRows * rowValues);
     auto sums = TryArray<uint32_t>(rowValues);
-    if (!across.count || !down.count || !cache || !sums) return IL_NO_MEMORY;
+    if (!across.count || !cache || !sums) return IL_NO_MEMORY;
     int64_t cachedRow[kCachedRows] = {-1, -1};
 
     auto scaledRow = [&](uint32_t y) {
         uint16_t* row = cache.get() + (y % kCachedRows) * rowValues;
         if (cachedRow[y % kCachedRows] != y) {
             cachedRow[y % kCachedRows] = y;
-            if (channels == 3) ScaleRowAcross<3>(ImageRow(src, y), row, across, dw);
-            else ScaleRowAcross<1>(ImageRow(src, y), row, across, dw);
+            if (channels == 3) ScaleRowAcross<3>(ImageRow(src, y), row, across, end - begin);
+            else ScaleRowAcross<1>(ImageRow(src, y), row, across, end - begin);
         }
         return row;
     };
-    for (uint32_t y = 0; y < dh; ++y) {
+    for (uint32_t y = 0; y < static_cast<uint32_t>(ImageHeight(dst)); ++y) {
         std::fill(sums.get(), sums.get() + rowValues, 0);
         for (size_t k = 0; k < down.count; ++k) {
             const uint32_t w = down.weights[y * down.count + k];
@@ -169,9 +174,25 @@ int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
             const uint16_t* row = scaledRow(down.first[y] + static_cast<uint32_t>(k));
             for (size_t i = 0; i < rowValues; ++i) sums[i] += w * row[i];
         }
-        uint8_t* out = ImageRow(dst, y);
+        uint8_t* out = ImageRow(dst, y) + static_cast<size_t>(begin) * channels;
         for (size_t i = 0; i < rowValues; ++i)
             out[i] = static_cast<uint8_t>((sums[i] + (1u << (kWeightBits + 7))) >> (kWeightBits + 8));
+    }
+    return IL_OK;
+}
+
+// Scales the channel values of a 24-bit or grey picture, a band of output columns at a
+// time. An impossible size is refused before any work.
+int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
+    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), sh = static_cast<uint32_t>(ImageHeight(src));
+    const uint32_t dw = static_cast<uint32_t>(ImageWidth(dst)), dh = static_cast<uint32_t>(ImageHeight(dst));
+    if (!WorkingMemoryFits(sw, sh, dw, dh, channels)) return IL_NO_MEMORY;
+    const AxisWeights down = AxisTaps(sh, dh, 0, dh);
+    if (!down.count) return IL_NO_MEMORY;
+    for (uint32_t begin = 0; begin < dw;) {
+        const uint32_t end = begin + std::min(dw - begin, kColumnsAtATime);
+        if (int rc = ScaleColumns(src, dst, channels, down, begin, end); rc != IL_OK) return rc;
+        begin = end;
     }
     return IL_OK;
 }

@@ -1,6 +1,7 @@
 // No C++ exception leaves the imaging library: running out of memory inside a codec, its
 // writer or a library callback gives IL_NO_MEMORY through the codec table, and inside
 // the colour reduction likewise.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -146,6 +147,19 @@ TEST(ExceptionBoundary, ResizeWorksInAFewRowsOfTheOutput) {
         freeimage(&column);
         freeimage(&row);
     }
+    // Wider than one band of columns: the bands meet without a seam.
+    imgdes pair{}, wide{};
+    ASSERT_EQ(allocimage(&pair, 2, 1, 8), IL_OK);
+    ASSERT_EQ(allocimage(&wide, 140000, 1, 8), IL_OK);
+    pair.ibuff[1] = 255;
+    ASSERT_EQ(resize(&pair, &wide), IL_OK);
+    EXPECT_EQ(wide.ibuff[0], 0);
+    EXPECT_EQ(wide.ibuff[139999], 255);
+    EXPECT_TRUE(std::is_sorted(wide.ibuff, wide.ibuff + 140000));
+    EXPECT_EQ(std::adjacent_find(wide.ibuff, wide.ibuff + 140000, [](uint8_t a, uint8_t b) { return b - a > 1; }),
+              wide.ibuff + 140000);
+    freeimage(&pair);
+    freeimage(&wide);
 }
 
 }  // namespace
