@@ -77,13 +77,7 @@ void CheckHeadInformation(const uint8_t* data, size_t size, int (*readHead)(cons
 // Information, allocation and loading of a written file, through the codec table.
 inline int LoadBack(int type, const char* winPath, imgdes* img) {
     const Codec& codec = CodecOfType(type);
-    union {
-        BmpInfo bmp;
-        JpgInfo jpg;
-        PcxInfo pcx;
-        TgaInfo tga;
-        TifInfo tif;
-    } record{};
+    InfoRecord record{};
     if (int rc = codec.info(winPath, &record); rc != IL_OK) return rc;
     const PictureSize d = codec.size(&record);
     if (int rc = allocimage(img, d.width, d.height, d.bits); rc != IL_OK) return rc;

@@ -115,6 +115,15 @@ struct PictureSize {
     int32_t width, height, bits;  // bits: the delivered depth
 };
 
+// Room for any format's information record, for callers that pick the codec by type.
+union InfoRecord {
+    BmpInfo bmp;
+    JpgInfo jpg;
+    PcxInfo pcx;
+    TgaInfo tga;
+    TifInfo tif;
+};
+
 struct Codec {
     const char* extension;  // "BMP", "JPG", "PCX", "TGA", "TIF"
     // record: the format's information record (BmpInfo for BMP, JpgInfo for JPG, ...).

@@ -41,15 +41,6 @@ inline int TypeOfFile(const std::string& host) {
     return IL_TYPE_TIF;
 }
 
-// Any format's information record.
-union InfoRecord {
-    BmpInfo bmp;
-    JpgInfo jpg;
-    PcxInfo pcx;
-    TgaInfo tga;
-    TifInfo tif;
-};
-
 // Width, height and delivered depth from the information function of the file's type.
 inline int ReadInfo(const std::string& host, PictureSize& d) {
     const Codec& codec = CodecOfType(TypeOfFile(host));

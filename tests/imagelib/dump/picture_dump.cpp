@@ -29,16 +29,6 @@ void WritePicture(std::FILE* out, int rc, const imgdes& img) {
     std::fputc('\n', out);
 }
 
-struct InfoRecord {
-    union {
-        BmpInfo bmp;
-        JpgInfo jpg;
-        PcxInfo pcx;
-        TgaInfo tga;
-        TifInfo tif;
-    };
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
