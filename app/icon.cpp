@@ -3,14 +3,11 @@
 #include <QPainter>
 #include <QPixmap>
 
-QImage ZelkIconImage() {
+void DrawZelkIcon(QPainter& p) {
     // Colours of the 16-colour palette only.
     const QColor black(0, 0, 0), navy(0, 0, 128), green(0, 128, 0), olive(128, 128, 0);
     const QColor grey(128, 128, 128), silver(192, 192, 192), blue(0, 0, 255), yellow(255, 255, 0);
     const QColor lime(0, 255, 0), white(255, 255, 255), aqua(0, 255, 255);
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
     // The frame.
     p.fillRect(0, 2, 32, 28, silver);
     p.setPen(white);
@@ -36,8 +33,19 @@ QImage ZelkIconImage() {
     p.drawRect(2, 4, 27, 23);
     p.setPen(black);
     p.drawLine(1, 30, 31, 30);
-    p.end();
+}
+
+QImage ZelkIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(size / 32.0, size / 32.0);
+    DrawZelkIcon(painter);
     return image;
 }
 
-QIcon ZelkIcon() { return QIcon(QPixmap::fromImage(ZelkIconImage())); }
+QIcon ZelkIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(ZelkIconImage(size)));
+    return icon;
+}

@@ -1,11 +1,15 @@
 // The entry point: the command line, the Qt application, then the program's own start-up.
 //
 //   zelk [FOLDER]   starts in FOLDER (default: the current folder) as if started there
+//   zelk FILE       starts in FILE's folder and opens FILE, as a double click on it does
 //   zelk --help     prints the usage and ends
 //   zelk --version  prints the version and ends
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +19,18 @@
 
 #include "app/icon.h"
 #include "app/startup.h"
+#include "browser/frmMain.h"
 #include "platform/win/qtwindowsystem.h"
+#include "shell/globals.h"
 
 namespace {
 
 const char* const kUsage =
-    "Usage: zelk [FOLDER]\n"
+    "Usage: zelk [FOLDER | FILE]\n"
     "Browse, view and convert the BMP, JPG, PCX, TGA and TIF pictures and play the AVI\n"
-    "films of FOLDER, by default the current folder. The folder started in keeps the\n"
-    "options file zelk30.opt.\n"
+    "films of FOLDER, by default the current folder. Given a FILE, start in its folder\n"
+    "and open it: a picture in the image window, a film in the player. The folder\n"
+    "started in keeps the options file zelk30.opt.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
@@ -46,13 +53,47 @@ bool AnswersAtOnce(int argc, char** argv) {
     return false;
 }
 
-// Qt without a display ends the program with an abort; say plainly what is missing.
-bool HasDisplay(int argc, char** argv) {
-    for (const char* setting : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* value = std::getenv(setting); value && *value) return true;
+// Qt's own options, which QApplication takes out of the arguments; the value-taking ones
+// are followed by their value.
+bool IsQtOption(const std::string& argument, bool& takesValue) {
+    static const char* const withValue[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                            "-qmljsdebugger", "-qwindowgeometry", "-qwindowicon",
+                                            "-qwindowtitle", "-session", "-display", "-geometry", "-style",
+                                            "-stylesheet"};
+    static const char* const flags[] = {"-reverse", "-widgetcount"};
+    const size_t equals = argument.find('=');
+    std::string name = argument.substr(0, equals);
+    if (name.rfind("--", 0) == 0) name.erase(0, 1);
+    for (const char* option : withValue)
+        if (name == option) {
+            takesValue = equals == std::string::npos;
+            return true;
+        }
+    takesValue = false;
+    for (const char* option : flags)
+        if (name == option) return true;
+    return false;
+}
+
+// Whether Qt can reach a display. Qt ends the program with an abort when it cannot, so a
+// missing or dead X display is found out here first. `why` says what is missing.
+bool DisplayReachable(int argc, char** argv, std::string& why) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0) return true;
-    return false;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && !platform) return true;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        why = "DISPLAY is not set";
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!reached) why = std::string("cannot open display '") + display + "'";
+    return reached;
 }
 
 int UsageError(const std::string& message) {
@@ -60,47 +101,66 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-// The folder named by the arguments that Qt left (empty for none); false with `error`
-// set on a usage error.
-bool GivenFolder(int argc, char** argv, std::string& folder, std::string& error) {
-    std::vector<std::string> folders;
+// The folder or file named by the arguments (empty for none), Qt's own options passed
+// over; false with `error` set on a usage error.
+bool GivenPlace(int argc, char** argv, std::string& place, std::string& error) {
+    std::vector<std::string> places;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        bool takesValue = false;
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+        } else if (!optionsEnded && IsQtOption(argument, takesValue)) {
+            i += takesValue;
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             error = "unrecognised option '" + argument + "'";
             return false;
         } else {
-            folders.push_back(argument);
+            places.push_back(argument);
         }
     }
-    if (folders.size() > 1) {
-        error = "only one folder can be given";
+    if (places.size() > 1) {
+        error = "only one folder or file can be given";
         return false;
     }
-    folder = folders.empty() ? std::string() : folders[0];
+    place = places.empty() ? std::string() : places[0];
     return true;
+}
+
+// Enters the folder given, or the folder of the file given (whose name then goes into
+// `file`); false, having said why, when it cannot be entered.
+bool EnterStartFolder(const std::string& place, std::string& file) {
+    std::string folder = place;
+    struct stat st {};
+    if (!place.empty() && stat(place.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        const size_t slash = place.find_last_of('/');
+        folder = slash == std::string::npos ? "." : place.substr(0, slash + 1);
+        file = place.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    if (folder.empty() || chdir(folder.c_str()) == 0) return true;
+    std::fprintf(stderr, "zelk: cannot start in '%s': %s\n", place.c_str(), std::strerror(errno));
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (AnswersAtOnce(argc, argv)) return 0;
-    if (!HasDisplay(argc, argv)) {
-        std::fputs("zelk: no display to show the windows on (DISPLAY is not set); zelkconv converts without one\n",
-                   stderr);
+    std::string place, error, why;
+    if (!DisplayReachable(argc, argv, why)) {
+        if (!GivenPlace(argc, argv, place, error)) return UsageError(error);
+        std::fprintf(stderr, "zelk: no display to show the windows on (%s); zelkconv converts without one\n",
+                     why.c_str());
         return 1;
     }
     QApplication application(argc, argv);  // takes Qt's own options out of argv
-    std::string folder, error;
-    if (!GivenFolder(argc, argv, folder, error)) return UsageError(error);
-    if (!folder.empty() && chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "zelk: cannot start in '%s': %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
-    }
+    std::string file;
+    if (!GivenPlace(argc, argv, place, error)) return UsageError(error);
+    if (!EnterStartFolder(place, file)) return 1;
     QApplication::setWindowIcon(ZelkIcon());
     win::UseQtWindowSystem();
+    // Once the browser shows its folder, the file given opens as a double click opens it.
+    if (!file.empty()) QTimer::singleShot(0, [file] { frmMain->OpenStartFile(file); });
     return WinMain();
 }

@@ -177,7 +177,7 @@ double SlideShowNextPicture(int slides) {
     };
     frmImage->timer1->SetInterval(1);
     Choose([](const std::string&) { return true; });
-    StartSlideShow();
+    frmMain->mnuSlideShowClick(nullptr);
     frmImage->timer1->OnTimer = timer;
     frmImage->OnPaint = paint;
     std::sort(gaps.begin(), gaps.end());

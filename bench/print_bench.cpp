@@ -1,8 +1,9 @@
 // Printing a 12 MP picture at 8 x 6 inches, three copies, through the program's print path
 // (grey copy, printer context, one printimage per copy): for each technique into a FILE:
 // PDF, and into the default CUPS queue when it is a cups-pdf queue (which rewrites the PDF through
-// Ghostscript, in the queue's paper), with time and PDF size;
-// beside ImageMagick converting the same picture for `lp`, three copies, into that queue.
+// Ghostscript, in the queue's paper), with time and PDF size; Scatter at 8 x 11 inches, one
+// copy and ten, into a FILE: PDF; beside ImageMagick converting the same picture for `lp`,
+// three copies, into that queue.
 // (Debian's ImageMagick policy forbids writing PDF, so ImageMagick writes a PNG of 500
 // pixels per inch and CUPS's own image filter makes the 8 x 6 inch PDF of it.)
 //
@@ -110,15 +111,16 @@ void Row(const std::string& what, double seconds, long long bytes) {
 }
 
 // What the program does on OK: the grey copy, then one page per copy, one job.
-double PrintThroughProgram(const imgdes* picture, int technique, const std::string& device, const std::string& port) {
+double PrintThroughProgram(const imgdes* picture, int technique, const std::string& device, const std::string& port,
+                           int copies = kCopies, int heightInches = 6) {
     QElapsedTimer timer;
     timer.start();
     imgdes grey{};
     allocimage(&grey, kWidth, kHeight, 8);
     colortogray(picture, &grey);
     HDC printer = CreateDC("pdf", device, port, nullptr);
-    const RECT rect{0, 0, 8000, 6000};
-    for (int copy = 0; copy < kCopies; ++copy) printimage(nullptr, printer, technique, &grey, &rect, 1, nullptr);
+    const RECT rect{0, 0, 8000, heightInches * 1000};
+    for (int copy = 0; copy < copies; ++copy) printimage(nullptr, printer, technique, &grey, &rect, 1, nullptr);
     const bool printed = DeleteDC(printer);
     freeimage(&grey);
     return printed ? timer.nsecsElapsed() / 1e9 : -1;
@@ -143,6 +145,13 @@ int main(int argc, char** argv) {
         const std::string pdf = folder + "/zelk-" + names[technique] + ".pdf";
         const double seconds = PrintThroughProgram(&photo, technique, "Zelk PDF", "FILE:" + pdf);
         Row("zelk " + std::string(names[technique]) + ", FILE: PDF at 1200 dpi", seconds, FileSize(pdf));
+    }
+    // Copies share one screen: ten cost about what one costs.
+    for (int copies : {1, 10}) {
+        const std::string pdf = folder + "/zelk-copies.pdf";
+        const double seconds = PrintThroughProgram(&photo, PRT_SCATTER, "Zelk PDF", "FILE:" + pdf, copies, 11);
+        Row("zelk Scatter at 8 x 11 inches, " + std::to_string(copies) + (copies > 1 ? " copies" : " copy"), seconds,
+            FileSize(pdf));
     }
 
     const std::string ppm = folder + "/photo.ppm", png = folder + "/photo.png", greyPng = folder + "/grey.png";

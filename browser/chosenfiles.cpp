@@ -11,17 +11,3 @@ std::vector<std::string> ChosenFileNames() {
     }
     return names;
 }
-
-std::string ListForMessage(const std::vector<std::string>& entries, const std::string& separator) {
-    std::string text;
-    size_t shown = 0;
-    for (; shown < entries.size(); ++shown) {
-        const std::string& entry = entries[shown];
-        size_t length = text.size() + (shown > 0 ? separator.size() : 0) + entry.size();
-        if (shown > 0 && length > kMessageListLimit) break;
-        if (shown > 0) text += separator;
-        text += entry;
-    }
-    if (shown < entries.size()) text += " and " + std::to_string(entries.size() - shown) + " more";
-    return text;
-}

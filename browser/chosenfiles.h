@@ -1,4 +1,4 @@
-// The chosen (selected) items of the browser's file list, and lists of them in messages.
+// The chosen (selected) items of the browser's file list.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,8 +8,3 @@
 // began, whatever the user clicks meanwhile.
 std::vector<std::string> ChosenFileNames();
 
-// The entries, each followed by `separator` except the last, for a message box: once the
-// text would pass kMessageListLimit characters the rest are counted as " and N more", so
-// a box for thousands of files still fits on the screen.
-constexpr size_t kMessageListLimit = 1000;
-std::string ListForMessage(const std::vector<std::string>& entries, const std::string& separator);

@@ -9,7 +9,11 @@
 #include "shell/globals.h"
 
 void DeleteGraphicFiles() {
-    // The set is fixed here: the files named in the question are exactly those deleted.
+    win::LongCommand command;
+    if (!command.Began()) return;
+    // The set and its folder are fixed here: the files named in the question are exactly
+    // those deleted.
+    const std::string folder = gszCurrentGraphicPath;
     const std::vector<std::string> chosen = ChosenFileNames();
     const int total = static_cast<int>(chosen.size());
     if (total == 0) return;
@@ -21,11 +25,12 @@ void DeleteGraphicFiles() {
     TProgressBar* progress = frmMain->progress1;
     progress->SetPosition(0);
     progress->SetVisible(true);
+    std::vector<std::string> kept;  // the files that could not be removed
     int handled = 0;
     std::string path;
     for (const std::string& name : chosen) {
-        MakeFullPath(gszCurrentGraphicPath, name, path);
-        win::DeleteFile(path);  // a file that cannot be removed stays, without a message
+        MakeFullPath(folder, name, path);
+        if (!win::DeleteFile(path)) kept.push_back(name);
         ClearPreviewWindow();
         ++handled;
         progress->SetPosition(handled * 100 / total);
@@ -34,4 +39,5 @@ void DeleteGraphicFiles() {
     progress->SetVisible(false);
     frmMain->filelist1->Update();
     DoEvents();
+    if (!kept.empty()) ErrorMessage("The following files could not be deleted: " + ListForMessage(kept, ", "));
 }

@@ -26,5 +26,8 @@ void ShowInfo(const std::string& type, const std::string& path) {
     std::string message = "File: " + path + "\nDimensions: " + std::to_string(info.width) + " x " +
                           std::to_string(info.height) + "\nSize: " + size + " bytes\nBits/Pixel: " +
                           std::to_string(info.bits);
+    // A picture that loads with a missing part says so on a line of its own.
+    const std::string notice = DamageNotice(path, path);
+    if (!notice.empty()) message += "\n" + notice;
     InfoMessage(message);
 }

@@ -1,9 +1,13 @@
 #include "frmMain.h"
 
+#include <algorithm>
+
 #include "browser/batchconvert.h"
+#include "browser/chosenfiles.h"
 #include "browser/deletefiles.h"
 #include "browser/fileinfo.h"
 #include "browser/preview.h"
+#include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/win/devicecaps.h"
 #include "platform/win/files.h"
@@ -14,6 +18,7 @@
 #include "slideshow/frmBlack.h"
 #include "slideshow/slideshow.h"
 #include "video/frmAvi.h"
+#include "viewer/frmImage.h"
 #include "viewer/viewgraphic.h"
 
 namespace {
@@ -53,13 +58,14 @@ TfrmMain::TfrmMain() {
 
     directory1 = new TDirectoryListBox(client);
     directory1->SetBounds(4, 32, 153, 141);
+    directory1->setAccessibleName("Folders");
 
     filelist1 = new TFileListBox(client);
     filelist1->SetBounds(164, 14, 177, 159);
+    filelist1->setAccessibleName("Files");
     filelist1->SetMask("*.bmp;*.jpg;*.pcx;*.tga;*.tif;*.avi");
     filelist1->SetMultiSelect(true);
     filelist1->SetShowHint(true);
-    filelist1->setFont(QFont("MS Sans Serif", 8));
     QPalette black = filelist1->palette();
     black.setColor(QPalette::Text, Qt::black);
     filelist1->setPalette(black);
@@ -75,6 +81,7 @@ TfrmMain::TfrmMain() {
     progress1->SetMin(0);
     progress1->SetMax(100);
     progress1->SetVisible(false);
+    progress1->setAccessibleName("Progress");
 
     panelPreview = new TPanel(client);
     panelPreview->SetBounds(364, 18, 200, 150);
@@ -82,6 +89,8 @@ TfrmMain::TfrmMain() {
     panelPreview->SetBevelOuter(bvLowered);
     panelPreview->SetBevelWidth(2);
     panelPreview->SetBorderWidth(1);
+    AnnounceAsPicture(panelPreview);
+    panelPreview->setAccessibleName("Preview");
     // The popup's commands work on the file list's selection, not on the preview.
     panelPreview->setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -254,7 +263,7 @@ void TfrmMain::filelist1DblClick(TObject*) {
     std::string name;
     try {
         StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        ViewChosenPictures();
     } catch (const Exception&) {
         std::string message;
         MakeString(message, {"Unknown error in trying to view ", name,
@@ -263,7 +272,50 @@ void TfrmMain::filelist1DblClick(TObject*) {
     }
 }
 
-void TfrmMain::filelist1KeyDown(TObject*, WORD& Key, TShiftState) {
+void TfrmMain::OpenStartFile(const std::string& name) {
+    const std::vector<std::string>& names = filelist1->Items();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) {
+        ErrorMessage("'" + name + "' is not a BMP, JPG, PCX, TGA, TIF or AVI file that Zelk can show.");
+        return;
+    }
+    ChooseAlone(static_cast<int>(found - names.begin()));
+    filelist1DblClick(filelist1);
+}
+
+void TfrmMain::ChooseAlone(int index) {
+    for (int i = 0; i < static_cast<int>(filelist1->Items().size()); ++i) filelist1->SetSelected(i, i == index);
+    filelist1->SetItemIndex(index);
+}
+
+int TfrmMain::NeighbourPicture(int step) const {
+    const std::vector<std::string>& names = filelist1->Items();
+    const int count = static_cast<int>(names.size());
+    int index = 0;
+    while (index < count && !filelist1->Selected(index)) ++index;
+    for (index += step; index >= 0 && index < count; index += step) {
+        std::string extension;
+        GetFileExtension(names[index], extension);
+        if (StrCompare(extension, "AVI") != 0) return index;
+    }
+    return -1;
+}
+
+void TfrmMain::ViewChosenPictures() {
+    frmImage->HasNeighbour = [this](int step) { return NeighbourPicture(step) >= 0; };
+    for (;;) {
+        std::string name, type;
+        StripPath(gszGraphicFile, name);
+        ViewGraphic(gszGraphicFile, name);
+        const int next = frmImage->StepRequested ? NeighbourPicture(frmImage->StepRequested) : -1;
+        if (next < 0) break;
+        ChooseAlone(next);
+        GetChosenGraphicFile(type);
+    }
+    frmImage->HasNeighbour = nullptr;
+}
+
+void TfrmMain::filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (g_keyDownBusy) return;
     BusyGuard busy(g_keyDownBusy);
     if (Key == VK_ESCAPE) {
@@ -274,14 +326,16 @@ void TfrmMain::filelist1KeyDown(TObject*, WORD& Key, TShiftState) {
     } else if (Key == VK_RETURN) {
         std::string type;
         GetChosenGraphicFile(type);
-        if (StrCompare(type, "AVI") == 0) return;  // films open by double click only
+        if (StrCompare(type, "AVI") == 0) {
+            // Films open by double click, or by Ctrl+Enter for the keyboard.
+            if (Shift & ssCtrl) filelist1DblClick(Sender);
+            return;
+        }
         if (gcPreviewFlag) {
             ClearPreviewWindow();
             gcPreviewFlag = 0;
         }
-        std::string name;
-        StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        ViewChosenPictures();
     }
 }
 
@@ -317,7 +371,9 @@ void TfrmMain::mnuShowInfoClick(TObject*) {
     ShowInfo(type, gszGraphicFile);
 }
 
-void TfrmMain::mnuSlideShowClick(TObject*) { StartSlideShow(); }
+void TfrmMain::mnuSlideShowClick(TObject*) {
+    StartSlideShow({gszCurrentGraphicPath, ChosenFileNames(), ClearPreviewWindow});
+}
 
 void TfrmMain::cmdClearClick(TObject*) {
     ClearPreviewWindow();

@@ -46,6 +46,9 @@ public:
     void filelist1Change(TObject* Sender);
     void filelist1Click(TObject* Sender);
     void filelist1DblClick(TObject* Sender);
+    // Chooses the file of that name alone in the list and opens it as a double click does;
+    // a name the list does not show is reported.
+    void OpenStartFile(const std::string& name);
     void filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void filelist1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void mnuAutomaticPreviewClick(TObject* Sender);
@@ -65,6 +68,13 @@ public:
 
 private:
     void BuildMenus();
+    // Makes the item the one chosen file.
+    void ChooseAlone(int index);
+    // The picture (no film) `step` places from the chosen file in the list, or -1.
+    int NeighbourPicture(int step) const;
+    // Opens the chosen picture in the image window; Space and Backspace there go on to
+    // the next and the previous picture, each opened the same way.
+    void ViewChosenPictures();
     void ConnectEvents();
 };
 

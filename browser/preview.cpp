@@ -158,7 +158,7 @@ void TfrmMain::panelPreviewDblClick(TObject*) {
     }
     SetupDisplay(name);
     ImageDesc.szFileName = name;
-    BackupImage();
+    // The backup is taken by the first command that needs it, as for any opening.
     // The menus of a new opening, as the file list's road gives them.
     SetOpeningMenus(name);
     giEditFlag = 0;

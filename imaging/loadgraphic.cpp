@@ -18,7 +18,45 @@ std::string LoadMessage(int code, const std::string& name) {
     }
 }
 
+namespace {
+
+std::string NoticeOf(const LoadNotes& notes, const std::string& name) {
+    return notes.cutShort ? "'" + name + "' is cut short: part of the picture is missing." : "";
+}
+
+// Decodes the file into img with the codec of its type; only the JPEG decoder has notes.
+int LoadNoted(int typeCode, const std::string& path, imgdes* img, int jpegDenominator, LoadNotes& notes) {
+    notes = {};
+    if (typeCode == IL_TYPE_JPG) return loadjpgnoted(path.c_str(), img, jpegDenominator, &notes);
+    return CodecOfType(typeCode).load(path.c_str(), img);
+}
+
+}  // namespace
+
 void LoadGraphic(const std::string& path, const std::string& name, std::string& message) {
+    std::string notice;
+    LoadGraphic(path, name, message, notice);
+}
+
+std::string DamageNotice(const std::string& path, const std::string& name) {
+    std::string extension;
+    GetFileExtension(name, extension);
+    if (GetExtCode(extension) != IL_TYPE_JPG || GetGraphicInfo(extension, path) != IL_OK) return "";
+    // An eighth of each side is enough: every byte of the file is read all the same.
+    constexpr int kDenominator = 8;
+    const GraphicSize size = GetInfoSize(extension);
+    imgdes picture {};
+    if (allocimage(&picture, (size.width + kDenominator - 1) / kDenominator,
+                   (size.height + kDenominator - 1) / kDenominator, size.bits) != IL_OK)
+        return "";
+    LoadNotes notes;
+    const int rc = LoadNoted(IL_TYPE_JPG, path, &picture, kDenominator, notes);
+    freeimage(&picture);
+    return rc == IL_OK ? NoticeOf(notes, name) : "";
+}
+
+void LoadGraphic(const std::string& path, const std::string& name, std::string& message, std::string& notice) {
+    notice.clear();
     std::string extension;
     GetFileExtension(name, extension);
 
@@ -41,9 +79,11 @@ void LoadGraphic(const std::string& path, const std::string& name, std::string& 
 
     // The codec table turns every fault of a decoder into a code, so a damaged JPEG is
     // reported as any other damaged file.
-    rc = CodecOfType(GetExtCode(extension)).load(path.c_str(), &Image1);
+    LoadNotes notes;
+    rc = LoadNoted(GetExtCode(extension), path, &Image1, 1, notes);
     if (rc == IL_OK) {
         message.clear();
+        notice = NoticeOf(notes, name);
         return;
     }
     FreeImageMemory({0, 1, -1});

@@ -10,35 +10,36 @@
 
 namespace {
 
-// JPG and TGA files are written from the picture as it is.
-bool WrittenAsItIs(int typeCode) { return typeCode == IL_TYPE_JPG || typeCode == IL_TYPE_TGA; }
-
-// BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
-// its rainbow-palette copy. Returns the write's code, or IL_OK when the reduction failed
-// and nothing was written.
-int WriteAtMostEightBits(const Codec& codec, const std::string& target) {
-    if (ImageDesc.iBitsPerPixel <= 8) return codec.save(target.c_str(), &Image1, 0);
-    if (Reduce_24to8() == 0) return IL_OK;
-    int rc = codec.save(target.c_str(), &ImageEight, 0);
-    FreeImageMemory({2, -1});
-    return rc;
-}
-
 // Both reductions: a fresh 8-bit ImageEight at the picture's size, filled by `fill`.
+// Returns the library's code; ImageEight is empty unless it is IL_OK.
 int ReduceInto(int (*fill)(const imgdes* src, imgdes* dst)) {
     FreeImageMemory({2, -1});
-    if (allocimage(&ImageEight, ImageDesc.iWidth, ImageDesc.iHeight, 8) != IL_OK) return 0;
+    const int allocated = allocimage(&ImageEight, ImageDesc.iWidth, ImageDesc.iHeight, 8);
+    if (allocated != IL_OK) return allocated;
     MemoryFlags[3] = 1;
-    if (fill(&Image1, &ImageEight) != IL_OK) {
-        FreeImageMemory({2, -1});
-        return 0;
-    }
-    return 1;
+    const int filled = fill(&Image1, &ImageEight);
+    if (filled != IL_OK) FreeImageMemory({2, -1});
+    return filled;
 }
 
 int ScatterToRainbow(const imgdes* src, imgdes* dst) {
     int rc = colorscatter(src, dst, 1);
     if (rc == IL_OK) rainbowpalette(dst);
+    return rc;
+}
+
+// JPG and TGA files are written from the picture as it is.
+bool WrittenAsItIs(int typeCode) { return typeCode == IL_TYPE_JPG || typeCode == IL_TYPE_TGA; }
+
+// BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
+// its rainbow-palette copy. Returns the write's code, or the reduction's when that failed
+// and nothing was written.
+int WriteAtMostEightBits(const Codec& codec, const std::string& target) {
+    if (ImageDesc.iBitsPerPixel <= 8) return codec.save(target.c_str(), &Image1, 0);
+    const int reduced = ReduceInto(ScatterToRainbow);
+    if (reduced != IL_OK) return reduced;
+    const int rc = codec.save(target.c_str(), &ImageEight, 0);
+    FreeImageMemory({2, -1});
     return rc;
 }
 
@@ -61,41 +62,49 @@ std::string SaveMessage(int code, const std::string& target, int bitsPerPixel) {
     }
 }
 
+// The system's own rule on depths: TGA files only from pictures of 24 bits per pixel.
+int DepthRefusal(int typeCode, int bitsPerPixel, std::string& message) {
+    if (typeCode != IL_TYPE_TGA || bitsPerPixel >= 24) return IL_OK;
+    message = "Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.";
+    return IL_BAD_BPP;
+}
+
 }  // namespace
 
-std::string SaveRefusal(const std::string& target, int width, int height, int bitsPerPixel) {
+int SaveRefusal(const std::string& target, int width, int height, int bitsPerPixel, std::string& message) {
     std::string extension;
     GetFileExtension(target, extension);
     const int code = GetExtCode(extension);
-    if (code == IL_TYPE_TGA && bitsPerPixel < 24)
-        return "Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.";
+    if (int rc = DepthRefusal(code, bitsPerPixel, message); rc != IL_OK) return rc;
     const int written = WrittenAsItIs(code) ? bitsPerPixel : std::min(bitsPerPixel, 8);
-    return SaveMessage(CodecOfType(code).fits(width, height, written), target, bitsPerPixel);
+    const int rc = CodecOfType(code).fits(width, height, written);
+    message = SaveMessage(rc, target, bitsPerPixel);
+    return rc;
 }
 
-void SaveImage(const std::string& target, int quality) {
+int SaveImage(const std::string& target, int quality) {
     WaitCursor();
     std::string extension;
     GetFileExtension(target, extension);
 
     const int code = GetExtCode(extension);
     const Codec& codec = CodecOfType(code);
-    // Nothing is written (or reduced) for a picture that the format cannot take.
-    const std::string refusal = SaveRefusal(target, ImageDesc.iWidth, ImageDesc.iHeight, ImageDesc.iBitsPerPixel);
-    if (!refusal.empty()) {
+    std::string refusal;
+    if (int rc = DepthRefusal(code, ImageDesc.iBitsPerPixel, refusal); rc != IL_OK) {
         ErrorMessage(refusal);
         NormalCursor();
-        return;
+        return rc;
     }
     const int rc = WrittenAsItIs(code) ? codec.save(target.c_str(), &Image1, quality)
                                        : WriteAtMostEightBits(codec, target);
 
     NormalCursor();
-    if (rc == IL_OK) return;
+    if (rc == IL_OK) return IL_OK;
     std::string message = SaveMessage(rc, target, ImageDesc.iBitsPerPixel);
     if (!message.empty()) ErrorMessage(message);
+    return rc;
 }
 
-int Reduce_24to8() { return ReduceInto(ScatterToRainbow); }
+int Reduce_24to8() { return ReduceInto(ScatterToRainbow) == IL_OK; }
 
-int ReduceToGray() { return ReduceInto(colortogray); }
+int ReduceToGray() { return ReduceInto(colortogray) == IL_OK; }

@@ -39,7 +39,9 @@ int CheckForExisting(const std::string& path) {
         return 0;
     }
     g_agreed = {};
-    if (AskYesNo("'" + path + "' exists.  Do you want to overwrite it?") == IDNO) return 1;
+    std::string existing = path;  // named as it is on disk, whatever case the target was given in
+    win::NameOnDisk(path, existing);
+    if (AskYesNo("'" + existing + "' exists.  Do you want to overwrite it?") == IDNO) return 1;
     g_agreed = {path, stamp};
     return 0;
 }
@@ -49,7 +51,7 @@ void SaveOver(const std::string& extension, int quality) {
     GetPrefix(ImageDesc.szFileName, stem);
     std::string target = stem + "." + extension;
     if (CheckForExisting(target) == 1) return;
-    SaveImage(target, quality);
+    const bool saved = SaveImage(target, quality) == IL_OK;
     if (g_refreshFileList) g_refreshFileList();
-    giEditFlag = 0;
+    if (saved) giEditFlag = 0;
 }

@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "imaging/saveimage.h"
-#include "platform/forms/accessibility.h"
 #include "imaging/slots.h"
 #include "platform/imagelib/display/print.h"
+#include "platform/win/windows.h"
 #include "printing/getprinterdc.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -62,7 +62,7 @@ TfrmPrint::TfrmPrint() {
     SetClientWidth(318);
     SetClientHeight(170);
     SetPosition(poScreenCenter);
-    AnnounceAsDialog(this);
+    SetDialog(true);
     QWidget* client = ClientArea();
 
     Label1 = PlaceLabel(client, 10, "Width (inches)");
@@ -109,13 +109,16 @@ bool TfrmPrint::ReadRequest(int& border, int& technique, int& width, int& height
         ErrorMessage("Please choose a width between 1 and 8 inches, inclusive.");
         return false;
     }
-    height = checkProportional->Checked() && ImageDesc.iWidth > 0
-                 ? static_cast<int>(int64_t(ImageDesc.iHeight) * width / ImageDesc.iWidth)
-                 : ReadNumber(txtHeight->Text());
-    if (height < 1 || height > 11) {
+    // The proportional height to the thousandth of an inch: whole inches would squash the
+    // picture (640 x 480 at 2 inches wide would print 1 inch high, not 1.5).
+    const int64_t thousandths = checkProportional->Checked() && ImageDesc.iWidth > 0
+                                    ? int64_t(ImageDesc.iHeight) * width * 1000 / ImageDesc.iWidth
+                                    : int64_t(ReadNumber(txtHeight->Text())) * 1000;
+    if (thousandths < 1000 || thousandths > 11000) {
         ErrorMessage("Please choose a height between 1 and 11, inclusive.");
         return false;
     }
+    height = static_cast<int>(thousandths);
     copies = ReadNumber(txtCopies->Text());
     if (copies < 1 || copies > 32000) {
         ErrorMessage("The number of copies is invalid!");
@@ -127,6 +130,8 @@ bool TfrmPrint::ReadRequest(int& border, int& technique, int& width, int& height
 void TfrmPrint::cmdOKClick(TObject*) {
     int border, technique, width, height, copies;
     if (!ReadRequest(border, technique, width, height, copies)) return;
+    win::LongCommand command;
+    if (!command.Began()) return;
 
     WaitCursor();
     std::string problem;
@@ -135,9 +140,11 @@ void TfrmPrint::cmdOKClick(TObject*) {
     if (grey && ReduceToGray() != 1) problem = "There is not enough memory for the picture's grey copy.";
     const imgdes* picture = grey ? &ImageEight : &Image1;
     HDC printer = problem.empty() ? GetPrinterDC(problem) : nullptr;
+    // The job is named after the picture, as the queue lists it.
+    if (printer) StartDoc(printer, ImageDesc.szFileName);
     int failedPage = IL_OK;
     for (int copy = 1; copy <= copies; ++copy) {
-        const RECT rect{0, 0, width * 1000, height * 1000};
+        const RECT rect{0, 0, width * 1000, height};
         // (The library takes the image window for dialogs of its own; it shows none, and the
         // window's class is not known here.)
         const int rc = printimage(nullptr, printer, technique, picture, &rect, border, nullptr);
@@ -149,6 +156,7 @@ void TfrmPrint::cmdOKClick(TObject*) {
     NormalCursor();
     if (!problem.empty()) ErrorMessage("Nothing was printed. " + problem);
     else if (failedPage != IL_OK) ErrorMessage("Not every copy could be printed.");
+    else if (const std::string notice = win::LastJobNotice(); !notice.empty()) InfoMessage(notice);
     SetModalResult(mrOk);
 }
 

@@ -28,6 +28,6 @@ public:
 
 private:
     // Checks the entries in order; false, after the first failing check's message, when
-    // one fails.
+    // one fails. The width is in inches, the height in thousandths of an inch.
     bool ReadRequest(int& border, int& technique, int& width, int& height, int& copies);
 };

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern const char* const kProductTitle;  // "Zelk For Windows 3.01"
 
@@ -32,3 +33,9 @@ void GetFileExtension(const std::string& path, std::string& extension);
 void StripPath(const std::string& path, std::string& name);
 void MakeFullPath(const std::string& folder, const std::string& name, std::string& out);
 void SwapInt(int& a, int& b);
+
+// The entries, each followed by `separator` except the last, for a message box: once the
+// text would pass kMessageListLimit characters the rest are counted as " and N more", so
+// a box for thousands of files still fits on the screen.
+constexpr size_t kMessageListLimit = 1000;
+std::string ListForMessage(const std::vector<std::string>& entries, const std::string& separator);

@@ -6,4 +6,5 @@ TfrmBlack::TfrmBlack() {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAutoFillBackground(true);
+    setAccessibleName("Slide show");
 }

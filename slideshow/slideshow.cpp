@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "browser/frmMain.h"
-#include "browser/preview.h"
 #include "imaging/graphictypes.h"
 #include "imaging/loadgraphic.h"
 #include "imaging/slots.h"
@@ -19,9 +17,10 @@ namespace {
 // Loads the chosen file gszGraphicFile into Image1 at the size it is shown at, with Image2
 // of the same size and depth. False, with both slots empty, when the file is passed over:
 // its header or picture cannot be read, memory cannot be had, or a fitted side is 0.
-bool LoadFittedPicture() {
+// notice: LoadGraphic's notice of the file.
+bool LoadFittedPicture(std::string& notice) {
     std::string message;
-    LoadGraphic(gszGraphicFile, gszGraphicFile, message);
+    LoadGraphic(gszGraphicFile, gszGraphicFile, message, notice);
     if (!message.empty()) return false;
     const SlideFrame frame = FitToScreen(ImageDesc.iWidth, ImageDesc.iHeight, Screen->Width(), Screen->Height());
     // A picture that fits is shown as it was loaded.
@@ -56,9 +55,19 @@ void PlaceImageWindow() {
     frmImage->SetBorderStyle(bsNone);
 }
 
+// Screen readers name the show's borderless frame, and the picture in it, after the
+// picture's file.
+void NameSlide() {
+    std::string bare;
+    StripPath(gszGraphicFile, bare);
+    frmImage->NamePicture(bare);
+    frmImage->setAccessibleName(QString::fromStdString(bare));
+}
+
 // Shows the picture in Image1 until the timer, a double click or a key ends its turn.
 void ShowSlide() {
     PlaceImageWindow();
+    NameSlide();
     NormalCursor();
     frmImage->timer1->SetEnabled(true);
     frmImage->ShowModal();
@@ -66,23 +75,24 @@ void ShowSlide() {
     FreeImageMemory({0, 1, -1});
 }
 
-// One pass over the list's chosen pictures, in list order; the number shown.
-int ShowChosenPictures() {
-    TFileListBox* list = frmMain->filelist1;
+// One pass over the chosen pictures, in list order; the number shown. The notice of a
+// picture shown with a missing part is added to damaged, once.
+int ShowChosenPictures(const SlideShowFiles& files, std::vector<std::string>& damaged) {
     int shown = 0;
-    std::string type;
-    for (int i = 0; i < list->Count() && gcSlideShow; ++i) {
-        if (!list->Selected(i)) continue;
-        MakeFullPath(gszCurrentGraphicPath, list->Items()[i], gszGraphicFile);
+    std::string type, notice;
+    for (size_t i = 0; i < files.names.size() && gcSlideShow; ++i) {
+        MakeFullPath(files.folder, files.names[i], gszGraphicFile);
         GetFileExtension(gszGraphicFile, type);
         if (StrCompare(type, "AVI") == 0) continue;
         if (gcPreviewFlag) {
             FreeImageMemory({0, 1, -1});
-            ClearPreviewWindow();
+            if (files.clearPreview) files.clearPreview();
             gcPreviewFlag = 0;
         }
         WaitCursor();
-        if (!LoadFittedPicture()) continue;
+        if (!LoadFittedPicture(notice)) continue;
+        if (!notice.empty() && std::find(damaged.begin(), damaged.end(), notice) == damaged.end())
+            damaged.push_back(notice);
         ShowSlide();
         ++shown;
     }
@@ -109,41 +119,43 @@ SlideFrame FitToScreen(int32_t width, int32_t height, int32_t screenWidth, int32
     return {std::max((screenWidth - fw) / 2, 0), std::max((screenHeight - fh) / 2, 0), fw, fh};
 }
 
-bool DoSlideShow() {
+bool DoSlideShow(const SlideShowFiles& files, std::vector<std::string>* damaged) {
+    std::vector<std::string> noticed;
     ShowCursor(false);
     // The image window's commands would act on the fitted picture: not offered in a show.
     TPopupMenu* popup = frmImage->PopupMenu();
     frmImage->SetPopupMenu(nullptr);
     bool anyShown = true;
     while (gcSlideShow) {
-        if (ShowChosenPictures() == 0 && gcSlideShow) {
+        if (ShowChosenPictures(files, noticed) == 0 && gcSlideShow) {
             // Nothing of the chosen could be shown: another pass would find nothing either.
             gcSlideShow = 0;
             anyShown = false;
         }
     }
     frmImage->SetPopupMenu(popup);
+    frmImage->setAccessibleName(QString());  // named by its caption again
     FreeImageMemory({0, 1, -1});
     NormalCursor();
     ShowCursor(true);
     frmImage->timer1->SetEnabled(false);
     gcQuitKey = 0;
+    if (damaged) *damaged = noticed;
     return anyShown;
 }
 
-void StartSlideShow() {
-    TFileListBox* list = frmMain->filelist1;
-    int first = 0;
-    while (first < list->Count() && !list->Selected(first)) ++first;
-    if (first == list->Count()) {
+void StartSlideShow(const SlideShowFiles& files) {
+    if (files.names.empty()) {
         ErrorMessage("You need to choose the files to have in the slideshow.");
         return;
     }
     frmBlack->Show();
     DoEvents();
     gcSlideShow = 1;
-    const bool anyShown = DoSlideShow();
+    std::vector<std::string> damaged;
+    const bool anyShown = DoSlideShow(files, &damaged);
     frmBlack->Close();
     DoEvents();
     if (!anyShown) ErrorMessage("None of the chosen files could be shown.");
+    if (!damaged.empty()) ErrorMessage("Pictures of the show were damaged: " + ListForMessage(damaged, " "));
 }

@@ -2,4 +2,4 @@
 
 #include <utility>
 
-void SetConsoleMessageBox(win::MessageBoxFunction answer) { win::SetWindowSystem({std::move(answer), {}, {}}); }
+void SetConsoleMessageBox(win::MessageBoxFunction answer) { win::SetWindowSystem({std::move(answer), {}, {}, {}}); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -19,6 +20,8 @@ struct Record {
 struct State {
     size_t files = 0;
     bool quiet = false;
+    Form form = Form::Text;
+    int outFd = STDERR_FILENO;  // where the records go: text on standard error, JSON on output
     bool progress = false;  // stderr is a terminal
     bool anyFailed = false;
     size_t done = 0;
@@ -28,9 +31,14 @@ struct State {
 
     size_t index = 0;  // the current file
     std::string shown;
+    std::string bareName;  // the name without its folder, as the program's messages quote it
     std::vector<std::pair<std::string, std::string>> paths;
     Record current;
     bool printedCurrent = false;
+    std::string target;
+    bool skipped = false;
+    std::vector<std::string> messages;  // for the JSON record
+    std::chrono::steady_clock::time_point began;
 };
 State g;
 
@@ -67,18 +75,65 @@ void Deliver(size_t index, Record record) {
     g.waiting[index] = std::move(record);
     ClearProgress();
     for (auto it = g.waiting.find(g.nextToPrint); it != g.waiting.end(); it = g.waiting.find(++g.nextToPrint)) {
-        WriteAll(STDERR_FILENO, it->second.text);
+        WriteAll(g.outFd, it->second.text);
         g.waiting.erase(it);
     }
     ShowProgress();
 }
 
-void Add(const std::string& text, bool error) {
-    if (error) g.current.failed = true;
-    if (!error && g.quiet) return;
-    std::string line = g.shown + ": " + HostText(text) + "\n";
+// The message as its line says it, and whether it names the file itself: a quote of the
+// file's bare name becomes a quote of the name as given.
+std::pair<std::string, bool> Body(const std::string& text) {
+    std::string body = HostText(text);
+    const std::string asGiven = "'" + g.shown + "'";
+    for (const std::string& quoted : {asGiven, "'" + g.bareName + "'"}) {
+        const size_t at = body.find(quoted);
+        if (at != std::string::npos) return {body.replace(at, quoted.size(), asGiven), true};
+    }
+    return {body, false};
+}
+
+enum class Kind { Error, Warning, Note };
+
+void Add(const std::string& text, Kind kind) {
+    if (kind == Kind::Error) g.current.failed = true;
+    auto [body, named] = Body(text);
+    if (kind == Kind::Warning) body = "warning: " + body;
+    g.messages.push_back(body);
+    if (g.form == Form::Json || (kind == Kind::Note && g.quiet)) return;
+    std::string line = (named ? "" : g.shown + ": ") + body + "\n";
     if (g.printedCurrent) Print(line);
     else g.current.text += line;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonRecord() {
+    std::string message;
+    for (const std::string& m : g.messages) message += (message.empty() ? "" : "\n") + m;
+    const auto elapsed = std::chrono::steady_clock::now() - g.began;
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    const char* result = g.current.failed ? "failed" : g.skipped ? "skipped" : "converted";
+    return "{\"source\":" + JsonString(g.shown) + ",\"target\":" + (g.target.empty() ? "null" : JsonString(g.target)) +
+           ",\"result\":\"" + result + "\",\"message\":" + JsonString(message) + ",\"milliseconds\":" +
+           std::to_string(ms) + "}\n";
 }
 
 // Records down a pipe: "index failed length\n" and the text.
@@ -103,10 +158,12 @@ void TakeRecords(std::string& buffer) {
 
 }  // namespace
 
-void Start(size_t files, bool quiet) {
+void Start(size_t files, bool quiet, Form form) {
     g = State{};
     g.files = files;
     g.quiet = quiet;
+    g.form = form;
+    g.outFd = form == Form::Json ? STDOUT_FILENO : STDERR_FILENO;
     g.progress = !quiet && isatty(STDERR_FILENO) && files > 1;
     ShowProgress();
 }
@@ -114,22 +171,32 @@ void Start(size_t files, bool quiet) {
 void BeginFile(size_t index, const std::string& shown) {
     g.index = index;
     g.shown = shown;
+    g.bareName = shown.substr(shown.rfind('/') + 1);
     g.paths.clear();
     g.current = {};
     g.printedCurrent = false;
+    g.target.clear();
+    g.skipped = false;
+    g.messages.clear();
+    g.began = std::chrono::steady_clock::now();
 }
 
 void AddPath(const std::string& winPath, const std::string& hostPath) { g.paths.emplace_back(winPath, hostPath); }
-void Error(const std::string& text) { Add(text, true); }
-void Note(const std::string& text) { Add(text, false); }
+void SetTarget(const std::string& hostPath) { g.target = hostPath; }
+void Skipped() { g.skipped = true; }
+void Error(const std::string& text) { Add(text, Kind::Error); }
+void Warning(const std::string& text) { Add(text, Kind::Warning); }
+void Note(const std::string& text) { Add(text, Kind::Note); }
 
 void FlushCurrent() {
+    if (g.form == Form::Json) return;  // the record is one line, written when the file is done
     Print(g.current.text);
     g.current.text.clear();
     g.printedCurrent = true;
 }
 
 void EndFile() {
+    if (g.form == Form::Json) g.current.text = JsonRecord();
     if (g.sendFd >= 0) Send(g.index, g.current);
     else Deliver(g.index, std::move(g.current));
     g.current = {};
@@ -138,7 +205,7 @@ void EndFile() {
 bool Finish() {
     ClearProgress();
     // Files after one whose process ended early are printed all the same.
-    for (const auto& [index, record] : g.waiting) WriteAll(STDERR_FILENO, record.text);
+    for (const auto& [index, record] : g.waiting) WriteAll(g.outFd, record.text);
     g.waiting.clear();
     g.progress = false;
     return !g.anyFailed;

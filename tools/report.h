@@ -1,21 +1,31 @@
 // What zelkconv says about the files it handles. Each file's lines are kept until the file
 // is done and then printed in the order the files were given, whichever process handled
-// it; on a terminal a progress line counts the files done. Lines name the file as given,
-// and Windows paths in the program's messages are shown as host paths.
+// it; on a terminal a progress line counts the files done. Each line names the file once,
+// as given: a message that quotes the file's name quotes it so, any other is prefixed
+// with it. Windows paths in the program's messages are shown as host paths. In JSON form
+// each file is one line on standard output instead: source, target, result, message and
+// the milliseconds it took.
 #pragma once
 #include <string>
 #include <vector>
 
 namespace report {
 
-// files: how many files the command was given; quiet: only errors are printed.
-void Start(size_t files, bool quiet);
+enum class Form { Text, Json };
+
+// files: how many files the command was given; quiet: only errors and warnings are printed.
+void Start(size_t files, bool quiet, Form form = Form::Text);
 // Starts the record of the index-th file given, shown under its name as given.
 void BeginFile(size_t index, const std::string& shown);
 // A Windows path that the file's messages may contain, and its host path.
 void AddPath(const std::string& winPath, const std::string& hostPath);
+// The host path of the file the current one is written to, for its JSON record.
+void SetTarget(const std::string& hostPath);
+// The current file was passed over on purpose: nothing written, nothing wrong.
+void Skipped();
 void Error(const std::string& text);
-void Note(const std::string& text);  // not printed with --quiet
+void Warning(const std::string& text);  // the file was handled, with something to know
+void Note(const std::string& text);     // not printed with --quiet
 // Prints the current file's lines at once (before a question on the terminal).
 void FlushCurrent();
 void EndFile();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -41,7 +42,8 @@ std::string Usage() {
     return "Usage:\n"
            "  zelkconv info [--brief] FILE...\n"
            "  zelkconv convert --to BMP|JPG|PCX|TGA|TIF [--quality N] [--yes|--no] [--jobs N]\n"
-           "                   [--out-dir DIR] [--quiet] FILE...\n"
+           "                   [--out-dir DIR] [--skip-existing] [--files-from LIST [--null]]\n"
+           "                   [--json] [--quiet] FILE...\n"
            "  zelkconv apply [--effect NAME[=A[,B]]]... [--quality N] [--yes|--no] [--quiet]\n"
            "                 --out TARGET SOURCE\n"
            "\n"
@@ -51,8 +53,9 @@ std::string Usage() {
            "convert  writes each file in the given format beside it (or into --out-dir),\n"
            "         named after the part of its name before the first point\n"
            "         (my.photo.jpg -> my.BMP). Files already of that type and AVI files are\n"
-           "         passed over. A deeper picture is written to BMP, PCX and TIF as 8 bits\n"
-           "         in the rainbow palette; TGA needs 24 bits per pixel.\n"
+           "         passed over, and a target that is itself one of the files given is\n"
+           "         never replaced. A deeper picture is written to BMP, PCX and TIF as\n"
+           "         8 bits in the rainbow palette; TGA needs 24 bits per pixel.\n"
            "apply    loads SOURCE, runs the image window's effects in the order given and\n"
            "         writes TARGET in the format of its extension. The effects:\n" +
            EffectHelp() +
@@ -64,9 +67,17 @@ std::string Usage() {
            "  -j, --jobs N        with --yes or --no: convert in N processes at once\n"
            "                      (default: the number of cores)\n"
            "  --out-dir DIR       write the converted files into DIR\n"
+           "  --skip-existing     pass over a file whose target exists and is newer than it,\n"
+           "                      so that an interrupted run can be started again\n"
+           "  --files-from LIST   convert the files named in LIST as well, one a line\n"
+           "                      (- for standard input, which then needs --yes or --no)\n"
+           "  --null              the names in LIST end with a NUL byte, not a new line\n"
+           "  --json              one JSON line per file on standard output instead of the\n"
+           "                      messages: source, target, result (converted, skipped or\n"
+           "                      failed), message and milliseconds\n"
            "  -e, --effect E      an effect of apply (any number of them)\n"
            "  -o, --out TARGET    the file apply writes\n"
-           "  --quiet             print errors only\n"
+           "  --quiet             print errors and warnings only\n"
            "  --version, --help\n"
            "\n"
            "Options may be given as --to=BMP or --to BMP; -- ends the options. Messages go\n"
@@ -129,7 +140,10 @@ void InstallResponder(Answer answer) {
                 if (line == "n" || line == "N" || line == "no") break;
             }
         }
-        if (reply == IDNO) report::Note("'" + g_targetHost + "' exists; the existing file was kept.");
+        if (reply == IDNO) {
+            report::Skipped();
+            report::Note("'" + g_targetHost + "' exists; the existing file was kept.");
+        }
         return reply;
     });
 }
@@ -251,8 +265,22 @@ struct Job {
     std::string targetFolder;  // Windows path
 };
 
+struct ConvertSettings {
+    std::string type;
+    int quality = 97;
+    bool skipExisting = false;
+};
+
+// True when the host file target exists and was modified after source.
+bool IsNewerThan(const std::string& target, const std::string& source) {
+    struct stat t {}, s {};
+    if (stat(target.c_str(), &t) != 0 || stat(source.c_str(), &s) != 0) return false;
+    return t.st_mtim.tv_sec != s.st_mtim.tv_sec ? t.st_mtim.tv_sec > s.st_mtim.tv_sec
+                                                : t.st_mtim.tv_nsec > s.st_mtim.tv_nsec;
+}
+
 // One file, as the browser's batch conversion handles it.
-void Convert(const Job& job, const std::string& type, int quality) {
+void Convert(const Job& job, const ConvertSettings& settings, const ConversionSources& chosen) {
     report::BeginFile(job.index, job.source.shown);
     if (!job.source.error.empty()) {
         // Movies are passed over, as the browser's conversion does.
@@ -260,34 +288,54 @@ void Convert(const Job& job, const std::string& type, int quality) {
         GetFileExtension(job.source.host, extension);
         if (StrCompare(extension, "AVI") != 0 || std::filesystem::is_directory(job.source.host))
             report::Error(job.source.error);
+        else
+            report::Skipped();
         return report::EndFile();
     }
     std::string name, target;
     StripPath(job.source.win, name);
-    if (ConversionTarget(job.targetFolder, name, type, target)) {
-        win::ToHostPath(target, g_targetHost);
-        report::AddPath(target, g_targetHost);
-        std::string message;
-        ConvertGraphicFileInto(FolderOf(job.source.win), name, job.targetFolder, type, quality, message);
-        if (!message.empty()) report::Error(LoadFailure(message, job.source));
+    if (!ConversionTarget(job.targetFolder, name, settings.type, target)) {
+        report::Skipped();  // already of that type
+        return report::EndFile();
     }
+    win::ToHostPath(target, g_targetHost);
+    report::AddPath(target, g_targetHost);
+    std::string existing, existingHost;  // the question names an existing target as it is on disk
+    if (win::NameOnDisk(target, existing) && existing != target) {
+        win::ToHostPath(existing, existingHost);
+        report::AddPath(existing, existingHost);
+    }
+    const std::string& onDisk = existingHost.empty() ? g_targetHost : existingHost;
+    report::SetTarget(onDisk);
+    if (settings.skipExisting && IsNewerThan(onDisk, job.source.host)) {
+        report::Skipped();
+        report::Note("'" + onDisk + "' is newer than its source; it was kept.");
+        return report::EndFile();
+    }
+    std::string message, notice;
+    ConvertGraphicFileInto(FolderOf(job.source.win), name, job.targetFolder, settings.type, settings.quality, chosen,
+                           message, notice);
+    if (!message.empty()) report::Error(LoadFailure(message, job.source));
+    if (!notice.empty()) report::Warning(notice);
     report::EndFile();
 }
 
-void ConvertAll(const std::vector<Job>& jobs, const std::string& type, int quality) {
-    for (const Job& job : jobs) Convert(job, type, quality);
+void ConvertAll(const std::vector<Job>& jobs, const ConvertSettings& settings, const ConversionSources& chosen) {
+    for (const Job& job : jobs) Convert(job, settings, chosen);
 }
 
 // Files that share a target stay in one process, in their order, so the result is the
 // same as one file at a time. Each process sends its files' messages to this one, which
 // prints them in the order of the files given.
-bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, int quality, int processes) {
+bool ConvertInProcesses(const std::vector<Job>& jobs, const ConvertSettings& settings, const ConversionSources& chosen,
+                        int processes) {
     std::map<std::string, size_t> groupOfTarget;
     std::vector<std::vector<Job>> groups;
     for (const Job& job : jobs) {
         std::string name, target;
         StripPath(job.source.win, name);
-        const bool written = job.source.error.empty() && ConversionTarget(job.targetFolder, name, type, target);
+        const bool written =
+            job.source.error.empty() && ConversionTarget(job.targetFolder, name, settings.type, target);
         auto [it, added] = groupOfTarget.try_emplace(written ? target : job.source.shown + "\n", groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(job);
@@ -308,11 +356,11 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, i
             close(fds[0]);
             for (int other : pipes) close(other);
             report::SendTo(fds[1]);
-            ConvertAll(share, type, quality);
+            ConvertAll(share, settings, chosen);
             _exit(0);
         }
         if (pid < 0) {
-            ConvertAll(share, type, quality);
+            ConvertAll(share, settings, chosen);
             continue;
         }
         close(fds[1]);
@@ -329,22 +377,49 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const std::string& type, i
     return ok;
 }
 
+// The names in a list file ("-": standard input), one a line or each ended by NUL; empty
+// names are passed over. False with a one-line error when the list cannot be read.
+bool ReadNameList(const std::string& list, bool nulSeparated, std::vector<std::string>& names, std::string& error) {
+    std::ifstream file;
+    if (list != "-") {
+        file.open(list, std::ios::binary);
+        if (!file) return error = "--files-from: cannot read '" + list + "' (" + std::strerror(errno) + ")", false;
+    }
+    std::istream& in = list == "-" ? std::cin : file;
+    for (std::string name; std::getline(in, name, nulSeparated ? '\0' : '\n');)
+        if (!name.empty()) names.push_back(name);
+    if (in.bad()) return error = "--files-from: cannot read '" + list + "'", false;
+    return true;
+}
+
 int ConvertCommand(const std::vector<std::string>& args) {
     ParsedOptions o;
     std::string error;
-    if (!ParseOptions(args, {{"to", 't', true}, kQuality, kYes, kNo, {"jobs", 'j', true}, {"out-dir", 0, true}, kQuiet},
+    if (!ParseOptions(args,
+                      {{"to", 't', true}, kQuality, kYes, kNo, {"jobs", 'j', true}, {"out-dir", 0, true}, kQuiet,
+                       {"skip-existing", 0, false}, {"files-from", 0, true}, {"null", 0, false}, {"json", 0, false}},
                       o, error))
         return UsageError(error);
     WriteOptions w;
     if (!ReadWriteOptions(o, w, error)) return UsageError(error);
-    std::string type = o.last("to");
-    StringToUpper(type);
+    ConvertSettings settings{o.last("to"), w.quality, o.has("skip-existing")};
+    StringToUpper(settings.type);
     if (!o.has("to")) return UsageError("convert needs --to");
-    if (!IsPictureName("." + type)) return UsageError("--to takes BMP, JPG, PCX, TGA or TIF");
+    if (!IsPictureName("." + settings.type)) return UsageError("--to takes BMP, JPG, PCX, TGA or TIF");
     int jobs = 0;
     if (o.has("jobs") && !ReadNumber(o.last("jobs"), 1, 1024, jobs))
         return UsageError("--jobs takes a number from 1 to 1024");
-    if (o.operands.empty()) return UsageError("convert needs at least one file");
+    if (o.has("null") && !o.has("files-from")) return UsageError("--null needs --files-from");
+    std::vector<std::string> files = o.operands;
+    if (o.has("files-from")) {
+        for (const std::string& list : o.given.at("files-from")) {
+            if (list == "-" && w.answer == Answer::Ask)
+                return UsageError("--files-from - needs --yes or --no: standard input holds the names");
+            if (!ReadNameList(list, o.has("null"), files, error)) return UsageError(error);
+        }
+    } else if (files.empty()) {
+        return UsageError("convert needs at least one file");
+    }
     if (jobs > 1 && w.answer == Answer::Ask) return UsageError("--jobs needs --yes or --no");
     if (jobs == 0) jobs = w.answer == Answer::Ask ? 1 : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 
@@ -358,15 +433,18 @@ int ConvertCommand(const std::vector<std::string>& args) {
 
     InstallResponder(w.answer);
     std::vector<Job> planned;
-    for (size_t i = 0; i < o.operands.size(); ++i) {
-        Job job{i, CheckSource(o.operands[i]), outDir};
+    std::vector<std::string> given;
+    for (size_t i = 0; i < files.size(); ++i) {
+        Job job{i, CheckSource(files[i]), outDir};
         if (job.targetFolder.empty() && !job.source.win.empty()) job.targetFolder = FolderOf(job.source.win);
+        if (!job.source.win.empty()) given.push_back(job.source.win);
         planned.push_back(std::move(job));
     }
-    report::Start(planned.size(), w.quiet);
+    const ConversionSources chosen(given);
+    report::Start(planned.size(), w.quiet, o.has("json") ? report::Form::Json : report::Form::Text);
     bool ok = true;
-    if (jobs == 1 || planned.size() == 1) ConvertAll(planned, type, w.quality);
-    else ok = ConvertInProcesses(planned, type, w.quality, jobs);
+    if (jobs == 1 || planned.size() <= 1) ConvertAll(planned, settings, chosen);
+    else ok = ConvertInProcesses(planned, settings, chosen, jobs);
     return report::Finish() && ok ? 0 : 1;
 }
 
@@ -411,8 +489,8 @@ int ApplyCommand(const std::vector<std::string>& args) {
             // The target's format rules are checked before the effects do their work.
             const PictureSize after =
                 SizeAfter(steps, {ImageDesc.iWidth, ImageDesc.iHeight, ImageDesc.iBitsPerPixel});
-            const std::string refusal = SaveRefusal(target.win, after.width, after.height, after.bits);
-            bool ok = refusal.empty();
+            std::string refusal;
+            bool ok = SaveRefusal(target.win, after.width, after.height, after.bits, refusal) == IL_OK;
             if (!ok) report::Error(WithReason(refusal, CodecFailureReason()));
             for (const EffectStep& step : steps)
                 if (ok && !(ok = RunEffect(step, error))) report::Error(error);

@@ -73,10 +73,11 @@ int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
     ImageDesc.iWidth = ImageWidth(&Image1);
     ImageDesc.iHeight = ImageHeight(&Image1);
     ImageDesc.iBitsPerPixel = ImageBits(&Image1);
-    SaveImage(fileName, 97);
+    const bool saved = SaveImage(fileName, 97) == IL_OK;
     FreeImageMemory({0, -1});
 
-    if (announce) {
+    // A failed write has shown its own message; it is never announced as saved.
+    if (announce && saved) {
         char text[64];
         std::snprintf(text, sizeof text, "Saved frame %ld!", static_cast<long>(frmAvi->media1->Position()));
         InfoMessage(text);

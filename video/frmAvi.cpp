@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win/windows.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "video/framecapture.h"
@@ -58,7 +59,7 @@ TfrmAvi::TfrmAvi()
     lblFrame->SetFont(19, true, clYellow);
     lblFrame->SetCaption("0");
     lblFrame->SetBounds(209, 260, 100, 24);  // room for the frame numbers of long movies
-    lblFrame->setAccessibleName("Frame");
+    lblFrame->setAccessibleDescription("Frame");  // its name is the frame number it shows
 
     mnuSaveFrameBMP = PopupMenu1->Add(new TMenuItem("Save This Frame (BMP)"));
     mnuSaveAllFramesBMP = PopupMenu1->Add(new TMenuItem("Save All Frames (BMP)"));
@@ -149,6 +150,8 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
     std::snprintf(text.data(), text.size(), question, static_cast<long>(media1->Length()) + 1, estimate.c_str());
     if (AskYesNo(text.data()) != IDYES) return;
 
+    win::LongCommand command;
+    if (!command.Began()) return;
     std::string base;
     FrameFileBase(gszGraphicFile, base);
     const int shown = media1->Position();

@@ -22,8 +22,8 @@ void SaveAs(const std::string& extension, int quality) {
 void TfrmImage::mnuFileSaveClick(TObject*) {
     if (!PictureHeld()) return;
     if (CheckForExisting(ImageDesc.szFileName) != 0) return;
-    SaveImage(ImageDesc.szFileName, 97);
-    giEditFlag = 0;
+    // The changes count as saved only when the file was written.
+    if (SaveImage(ImageDesc.szFileName, 97) == IL_OK) giEditFlag = 0;
 }
 
 void TfrmImage::mnuFileSaveAsBMPClick(TObject*) { SaveAs("BMP", 0); }
@@ -62,7 +62,8 @@ void TfrmImage::mnuEffectsWallpaperClick(TObject*) {
         return;
     }
     const std::string path = folder + "\\zelk30.bmp";
-    SaveImage(path, 97);
+    // A failed write was reported; the desktop keeps the wallpaper it has.
+    if (SaveImage(path, 97) != IL_OK) return;
     WaitCursor();
     const bool set = SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE);
     NormalCursor();

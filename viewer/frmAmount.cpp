@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "imaging/slots.h"
-#include "platform/forms/accessibility.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "viewer/effects.h"
@@ -58,6 +57,13 @@ void ApplyEffect(int code, const std::string& first, const std::string& second) 
     }
 }
 
+// Screen readers name the bars after what they set, not after the amounts their labels
+// show: "Brightness amount", or "Contrast low" and "Contrast high".
+void NameBars(const std::string& caption, bool twoBars) {
+    frmAmount->trackbar1->setAccessibleName(QString::fromStdString(caption + (twoBars ? " low" : " amount")));
+    frmAmount->trackbar2->setAccessibleName(QString::fromStdString(caption + " high"));
+}
+
 // Each amount effect's entry shows the dialog for it and offers the window's Undo after.
 void AmountEntry(const std::string& caption, int code, int max1, int min1, const std::string& label1,
                  int max2 = -1) {
@@ -74,7 +80,7 @@ TfrmAmount::TfrmAmount() {
     SetClientWidth(262);
     SetClientHeight(168);
     SetKeyPreview(true);
-    AnnounceAsDialog(this);
+    SetDialog(true);
     QWidget* client = ClientArea();
     trackbar1 = AmountBar(client, 28);
     labelAmount = AmountLabel(client, 4);
@@ -143,6 +149,8 @@ void ShowSlider(const std::string& caption, int code, int max1, int min1, const 
     }
     frmAmount->trackbar2->SetVisible(twoBars);
     frmAmount->labelAmount2->SetVisible(twoBars);
+    NameBars(caption, twoBars);
+    frmAmount->PlaceBeside(frmImage);
     frmAmount->ShowModal();
 }
 

@@ -2,12 +2,14 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "imaging/saveimage.h"
+#include "platform/forms/accessibility.h"
 #include "platform/imagelib/display/view.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kScrollStep = 10;   // pixels per key press
 constexpr int kStepsPerNotch = 3;  // key presses per notch of the mouse wheel
+constexpr double kZoomStep = 1.4142135623730951;  // one notch of Ctrl+wheel: the square root of 2
+constexpr double kMostZoom = 8.0;
 
 // Clears a re-entry guard on every way out of its handler.
 class Guard {
@@ -31,11 +35,12 @@ private:
 
 bool PictureHeld() { return MemoryFlags[0] && MemoryFlags[1]; }
 
-void AskToSaveChanges() {
-    if (!PictureHeld()) return;
+bool AskToSaveChanges() {
+    if (!PictureHeld()) return true;
     std::string question;
     MakeString(question, {"You've made changes to ", gszGraphicFile, ".  Do you want to save them?"});
-    if (AskYesNo(question) == IDYES) SaveImage(ImageDesc.szFileName, 97);
+    if (AskYesNo(question) != IDYES) return true;
+    return SaveImage(ImageDesc.szFileName, 97) == IL_OK;
 }
 
 TfrmImage::TfrmImage() {
@@ -51,9 +56,12 @@ TfrmImage::TfrmImage() {
     timer1->setParent(this);
     timer1->SetEnabled(false);
     timer1->SetInterval(5000);
+    AnnounceAsPicture(ClientArea());
     BuildMenus();
     ConnectEvents();
 }
+
+void TfrmImage::NamePicture(const std::string& name) { ClientArea()->setAccessibleName(QString::fromStdString(name)); }
 
 void TfrmImage::BuildMenus() {
     popup1 = new TPopupMenu();
@@ -174,6 +182,10 @@ void TfrmImage::FormPaint(TObject*) {
     if (painting_) return;
     Guard guard(painting_);
     if (!MemoryFlags[0]) return;  // no picture: the black background shows
+    if (zoomed_) {
+        viewimagescaled(Canvas()->Handle(), &Image1, viewX_, viewY_, scale_);
+        return;
+    }
     viewimageex(this, Canvas()->Handle(), &hPalette_, giLeft, giTop, &Image1, 0, 0, 2);
     if (hPalette_) {
         DeleteObject(hPalette_);
@@ -181,7 +193,7 @@ void TfrmImage::FormPaint(TObject*) {
     }
 }
 
-void TfrmImage::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+void TfrmImage::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     if (keyBusy_) return;
     Guard guard(keyBusy_);
     if (gcSlideShow) {
@@ -192,17 +204,118 @@ void TfrmImage::FormKeyDown(TObject*, WORD& Key, TShiftState) {
         return;
     }
     if (Key == VK_ESCAPE) {
-        if (giEditFlag > 0) AskToSaveChanges();
+        if (giEditFlag > 0 && !AskToSaveChanges()) return;
         gcQuitKey = 1;
         SetModalResult(1);
         DoEvents();
         return;
     }
+    if (ViewKey(Key) || StepKey(Key)) return;
     if (giScrolling == 0) return;
-    if (ScrollStep(Key)) ShowScrolled();
+    const bool wasZoomed = zoomed_;
+    zoomed_ = false;  // a scroll key returns to one to one
+    if (ScrollStep(Key, Shift) || wasZoomed) ShowScrolled();
 }
 
-bool TfrmImage::ScrollStep(WORD key) {
+bool TfrmImage::ViewKey(WORD key) {
+    if (key != 'F') return false;
+    zoomed_ = !zoomed_;
+    if (zoomed_) {
+        scale_ = FitScale();
+        ClampView();
+    }
+    Repaint();
+    return true;
+}
+
+bool TfrmImage::StepKey(WORD key) {
+    if (key != VK_SPACE && key != VK_BACK) return false;
+    const int step = key == VK_SPACE ? 1 : -1;
+    if (!HasNeighbour || !HasNeighbour(step)) return true;
+    // The same way out as Escape: the question about changes first.
+    if (giEditFlag > 0 && !AskToSaveChanges()) return true;
+    StepRequested = step;
+    gcQuitKey = 1;
+    SetModalResult(1);
+    DoEvents();
+    return true;
+}
+
+void TfrmImage::ResetView() {
+    zoomed_ = false;
+    scale_ = 1.0;
+    StepRequested = 0;
+}
+
+QSizeF TfrmImage::ClientDeviceSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSizeF(ClientWidth() * ratio, ClientHeight() * ratio);
+}
+
+double TfrmImage::FitScale() const {
+    const QSizeF client = ClientDeviceSize();
+    const int width = ImageWidth(&Image1), height = ImageHeight(&Image1);
+    if (width <= 0 || height <= 0) return 1.0;
+    return std::min({client.width() / width, client.height() / height, 1.0});
+}
+
+void TfrmImage::ClampView() {
+    const QSizeF seen = ClientDeviceSize() / scale_;
+    auto clamp = [](double& offset, double shown, int size) {
+        offset = shown >= size ? (size - shown) / 2 : std::clamp(offset, 0.0, size - shown);
+    };
+    clamp(viewX_, seen.width(), ImageWidth(&Image1));
+    clamp(viewY_, seen.height(), ImageHeight(&Image1));
+}
+
+void TfrmImage::ZoomAround(double factor, QPointF at) {
+    if (!zoomed_) {  // from one to one, where the window stands
+        zoomed_ = true;
+        scale_ = 1.0;
+        viewX_ = giLeft;
+        viewY_ = giTop;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const double pictureX = viewX_ + at.x() * ratio / scale_, pictureY = viewY_ + at.y() * ratio / scale_;
+    scale_ = std::clamp(scale_ * factor, std::min(FitScale(), 1.0), kMostZoom);
+    viewX_ = pictureX - at.x() * ratio / scale_;
+    viewY_ = pictureY - at.y() * ratio / scale_;
+    ClampView();
+    Repaint();
+}
+
+void TfrmImage::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) ResetView();  // every opening starts one to one
+    TForm::showEvent(event);
+}
+
+void TfrmImage::mousePressEvent(QMouseEvent* event) {
+    TForm::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    dragFrom_ = event->position().toPoint();
+    dragViewX_ = zoomed_ ? viewX_ : gScrolling[0];
+    dragViewY_ = zoomed_ ? viewY_ : gScrolling[1];
+}
+
+void TfrmImage::mouseMoveEvent(QMouseEvent* event) {
+    TForm::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton) || gcSlideShow || keyBusy_) return;
+    const qreal ratio = devicePixelRatioF();
+    const QPointF moved = (event->position() - QPointF(dragFrom_)) * ratio;
+    if (zoomed_) {
+        viewX_ = dragViewX_ - moved.x() / scale_;
+        viewY_ = dragViewY_ - moved.y() / scale_;
+        ClampView();
+        Repaint();
+        return;
+    }
+    if (giScrolling == 0) return;
+    gScrolling[0] = std::clamp(int(std::lround(dragViewX_ - moved.x())), 0, gScrolling[2]);
+    gScrolling[1] = std::clamp(int(std::lround(dragViewY_ - moved.y())), 0, gScrolling[3]);
+    ShowScrolled();
+}
+
+bool TfrmImage::ScrollStep(WORD key, TShiftState shift) {
     int& x = gScrolling[0];
     int& y = gScrolling[1];
     const int greatestX = gScrolling[2], greatestY = gScrolling[3];
@@ -220,6 +333,16 @@ bool TfrmImage::ScrollStep(WORD key) {
             if (x == 0 && y == 0) return false;
             x = y = 0;
             return true;
+        case VK_END:
+            if (x == greatestX && y == greatestY) return false;
+            x = greatestX, y = greatestY;
+            return true;
+        case VK_PRIOR:
+        case VK_NEXT: {
+            const QSizeF page = ClientDeviceSize();
+            const int by = int(shift & ssCtrl ? page.width() : page.height()) * (key == VK_PRIOR ? -1 : 1);
+            return shift & ssCtrl ? move(x, by, greatestX) : move(y, by, greatestY);
+        }
         default: return false;
     }
 }
@@ -235,8 +358,19 @@ void TfrmImage::ShowScrolled() {
 // sideways wheel, three presses a notch.
 void TfrmImage::wheelEvent(QWheelEvent* event) {
     event->accept();
-    if (keyBusy_ || gcSlideShow || giScrolling == 0) return;
+    if (keyBusy_ || gcSlideShow) return;
+    if (event->modifiers() & Qt::ControlModifier) {
+        Guard guard(keyBusy_);
+        zoomTurned_ += event->angleDelta().y();
+        const int notches = zoomTurned_ / 120;
+        zoomTurned_ %= 120;
+        if (notches != 0) ZoomAround(std::pow(kZoomStep, notches), event->position());
+        return;
+    }
+    if (giScrolling == 0) return;
     Guard guard(keyBusy_);
+    const bool wasZoomed = zoomed_;
+    zoomed_ = false;  // scrolling returns to one to one
     QPoint delta = event->angleDelta();
     if (delta.x() == 0 && (event->modifiers() & Qt::ShiftModifier)) delta = QPoint(delta.y(), 0);
     const bool sideways = delta.x() != 0;
@@ -245,8 +379,8 @@ void TfrmImage::wheelEvent(QWheelEvent* event) {
     wheelTurned_ %= 120;
     const WORD key = sideways ? (notches > 0 ? VK_LEFT : VK_RIGHT) : (notches > 0 ? VK_UP : VK_DOWN);
     bool moved = false;
-    for (int step = 0; step < std::abs(notches) * kStepsPerNotch; ++step) moved = ScrollStep(key) || moved;
-    if (moved) ShowScrolled();
+    for (int step = 0; step < std::abs(notches) * kStepsPerNotch; ++step) moved = ScrollStep(key, 0) || moved;
+    if (moved || wasZoomed) ShowScrolled();
 }
 
 void TfrmImage::keyPressEvent(QKeyEvent* event) {
@@ -255,13 +389,13 @@ void TfrmImage::keyPressEvent(QKeyEvent* event) {
         popup1->Popup(mapToGlobal(QPoint(0, 0)).x(), mapToGlobal(QPoint(0, 0)).y());
 }
 
-void TfrmImage::FormClose(TObject*, TCloseAction&) {
+void TfrmImage::FormClose(TObject*, TCloseAction& Action) {
     if (gcQuitKey) return;
     if (gcSlideShow) {
         timer1->SetEnabled(false);
         return;
     }
-    if (giEditFlag > 0) AskToSaveChanges();
+    if (giEditFlag > 0 && !AskToSaveChanges()) Action = caNone;
 }
 
 void TfrmImage::FormDblClick(TObject*) {

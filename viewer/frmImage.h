@@ -1,16 +1,21 @@
 // The image window: one picture at full size, scrolled with the keys and the mouse wheel,
 // and every command on it in its popup menu.
 #pragma once
+#include <functional>
+
 #include "platform/forms/form.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/timer.h"
 #include "platform/win/dc.h"
 
+class QMouseEvent;
 class QWheelEvent;
 
 class TfrmImage : public TForm {
 public:
     TfrmImage();
+    // Screen readers name the picture shown after its file.
+    void NamePicture(const std::string& name);
 
     TPopupMenu* popup1;
     TTimer* timer1;
@@ -114,24 +119,62 @@ public:
     int PictureClientWidth() const { return pictureWidth_; }
     int PictureClientHeight() const { return pictureHeight_; }
 
+    // The view beside the one-to-one display: F fits the whole picture into the window and
+    // back, Ctrl+wheel zooms around the pointer. Painting alone changes; the picture, its
+    // caption, the effects and every save work on the picture itself. Opening and every
+    // scroll key return to one to one.
+    bool Zoomed() const { return zoomed_; }
+    double ZoomScale() const { return scale_; }
+    void ResetView();
+
+    // Space and Backspace open the next and the previous picture of the list the window was
+    // opened from. The opener says whether a picture lies `step` places away (none set:
+    // the keys do nothing); a step key that closed the window leaves its step here (0 for
+    // any other way of closing).
+    std::function<bool(int step)> HasNeighbour;
+    int StepRequested = 0;
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Dragging with the left button pans the picture.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     // Shift+F10 opens the popup menu from the keyboard, as the menu key does.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenus();
     void ConnectEvents();
-    // One press of a scrolling key (arrows, Home); false when it changes nothing.
-    bool ScrollStep(WORD key);
+    // One press of a scrolling key (arrows, Home, End, Page Up and Down, the last two by
+    // the window's width with Ctrl); false when it changes nothing.
+    bool ScrollStep(WORD key, TShiftState shift);
     void ShowScrolled();
+    // The view keys and the step keys; true when the key was one of them.
+    bool ViewKey(WORD key);
+    bool StepKey(WORD key);
+    // The scale at which the whole picture fits the window, never above one to one.
+    double FitScale() const;
+    // Zooms by `factor` (kept between the fit and 8 x) so that the picture point under
+    // the client point `at` stays there.
+    void ZoomAround(double factor, QPointF at);
+    // Keeps the zoomed view on the picture: centred where the picture is smaller than
+    // the window, inside it elsewhere.
+    void ClampView();
+    QSizeF ClientDeviceSize() const;
 
     HPALETTE hPalette_ = nullptr;
     bool painting_ = false;
     bool keyBusy_ = false;
     int wheelTurned_ = 0;  // wheel angle not yet scrolled, for wheels finer than a notch
+    int zoomTurned_ = 0;   // the same for Ctrl+wheel
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
+    bool zoomed_ = false;
+    double scale_ = 1.0;               // device pixels a picture pixel, while zoomed
+    double viewX_ = 0, viewY_ = 0;     // the picture point at the client's corner, while zoomed
+    QPoint dragFrom_;                  // where the left button went down, in client pixels
+    double dragViewX_ = 0, dragViewY_ = 0;
 };
 
 // Whether the window holds a picture: false after a reduction lost it for want of memory,
@@ -139,5 +182,6 @@ private:
 bool PictureHeld();
 
 // The question about unsaved changes on closing; on Yes the picture is saved under its own
-// name at quality 97.
-void AskToSaveChanges();
+// name at quality 97. False when that save failed: the window then stays open with its
+// changes, so that nothing the user made is lost.
+bool AskToSaveChanges();

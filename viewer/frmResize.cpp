@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "imaging/slots.h"
-#include "platform/forms/accessibility.h"
 #include "shell/common.h"
 #include "shell/globals.h"
 #include "viewer/dialogparts.h"
@@ -16,7 +15,7 @@ TfrmResize::TfrmResize() {
     SetBorderIcons(0);
     SetClientWidth(188);
     SetClientHeight(105);
-    AnnounceAsDialog(this);
+    SetDialog(true);
     QWidget* client = ClientArea();
     Label1 = NewLabel(client, "Width", QRect(4, 16, 34, 13));
     Label2 = NewLabel(client, "Height", QRect(4, 44, 38, 13));

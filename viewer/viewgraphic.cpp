@@ -35,7 +35,8 @@ void ViewGraphic(const std::string& path, const std::string& name) {
     }
     SetupDisplay(name);
     ImageDesc.szFileName = name;
-    BackupImage();
+    // No backup yet: every command that reads Image2 takes it first, so an opening copies
+    // nothing and the second slot costs no memory until then.
     giTop = 0;
     giLeft = 0;
     SetOpeningMenus(name);
@@ -53,6 +54,7 @@ void SetupDisplay(const std::string& name) {
     std::string bare;
     StripPath(name, bare);
     frmImage->SetBorderStyle(bsSingle);
+    frmImage->NamePicture(bare);
     frmImage->SetCaption(bare + "(" + std::to_string(ImageDesc.iWidth) + " x " + std::to_string(ImageDesc.iHeight) +
                          " x " + std::to_string(ImageDesc.iBitsPerPixel) + ")");
     std::string type;

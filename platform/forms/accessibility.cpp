@@ -7,23 +7,24 @@
 
 namespace {
 
-constexpr const char* kDialogProperty = "zelkAccessibleDialog";
+constexpr const char* kPictureProperty = "zelkAccessiblePicture";
 
-QAccessibleInterface* FormInterface(const QString&, QObject* object) {
-    auto* form = dynamic_cast<TForm*>(object);
-    if (!form) return nullptr;
-    const bool dialog = form->property(kDialogProperty).toBool();
-    return new QAccessibleWidget(form, dialog ? QAccessible::Dialog : QAccessible::Window);
+QAccessibleInterface* AnnouncedInterface(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, form->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
+    if (object->isWidgetType() && object->property(kPictureProperty).toBool())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
 }
 
 }  // namespace
 
 void InstallFormAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(FormInterface);
+        QAccessible::installFactory(AnnouncedInterface);
         return true;
     }();
     (void)installed;
 }
 
-void AnnounceAsDialog(TForm* form) { form->setProperty(kDialogProperty, true); }
+void AnnounceAsPicture(QWidget* widget) { widget->setProperty(kPictureProperty, true); }

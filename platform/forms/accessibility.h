@@ -1,10 +1,11 @@
 // How screen readers announce the forms: every form as a window (role frame) with its
-// caption, and the forms marked as dialogs as dialogs, not as plain fillers.
+// caption, and the dialogs (TForm::IsDialog) as dialogs, not as plain fillers; an area
+// that shows a picture as a picture (role image), named by its accessible name.
 #pragma once
 
-class TForm;
+class QWidget;
 
 // Installs the announcement of forms once; the form constructor calls it.
 void InstallFormAccessibility();
-// Announces the form as a dialog.
-void AnnounceAsDialog(TForm* form);
+// Announces the widget as a picture; its accessible name names the picture.
+void AnnounceAsPicture(QWidget* widget);

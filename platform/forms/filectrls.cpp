@@ -1,5 +1,6 @@
 #include "filectrls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -153,6 +154,7 @@ bool TListBox::event(QEvent* event) {
 // ---- TDriveComboBox ----
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : TControlOf<QComboBox>(parent) {
+    view()->setAccessibleName("Drives");
     std::string current = StartingFolder();
     for (const win::Drive& d : win::Drives()) {
         char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(d.letter)));

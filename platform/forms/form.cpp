@@ -1,22 +1,40 @@
 #include "form.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 
 #include "platform/forms/accessibility.h"
 #include "platform/forms/menus.h"
 
+namespace {
+
+// The forms' layouts were made for a sans-serif face of 8 points at 96 dots per inch, about
+// 11 pixels: the desktop's own sans-serif family at that size lets every caption fit its
+// component. On a scaled screen the pixels are scaled with the whole form.
+QFont FormFont() {
+    QFont font(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace
+
 TForm::TForm() : client_(new QWidget(this)), canvas_(this) {
     InstallFormAccessibility();
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(FormFont());
     setWindowIcon(QApplication::windowIcon());
     ApplyWindowFlags();
 }
@@ -78,16 +96,22 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
     ApplyWindowFlags();
 }
 
+void TForm::SetDialog(bool dialog) {
+    dialog_ = dialog;
+    ApplyWindowFlags();
+}
+
 void TForm::ApplyWindowFlags() {
     bool visible = isVisible();
-    Qt::WindowFlags flags = borderStyle_ == bsDialog ? Qt::Dialog : Qt::Window;
+    Qt::WindowFlags flags = IsDialog() ? Qt::Dialog : Qt::Window;
     if (borderStyle_ == bsNone) {
         flags |= Qt::FramelessWindowHint;
     } else {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (borderIcons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if ((borderIcons_ & biMinimize) && borderStyle_ != bsDialog) flags |= Qt::WindowMinimizeButtonHint;
-        if ((borderIcons_ & biMaximize) && borderStyle_ == bsSizeable) flags |= Qt::WindowMaximizeButtonHint;
+        if ((borderIcons_ & biMinimize) && !IsDialog()) flags |= Qt::WindowMinimizeButtonHint;
+        if ((borderIcons_ & biMaximize) && borderStyle_ == bsSizeable && !IsDialog())
+            flags |= Qt::WindowMaximizeButtonHint;
     }
     setWindowFlags(flags);
     if (visible) QWidget::show();
@@ -129,14 +153,24 @@ void TForm::SetPopupMenu(TPopupMenu* menu) {
     });
 }
 
-void TForm::PlaceForFirstShow() {
+void TForm::PlaceOnScreen() {
     if (position_ != poScreenCenter) return;
     SetLeft((Screen->Width() - Width()) / 2);
     SetTop((Screen->Height() - Height()) / 2);
 }
 
+void TForm::PlaceBeside(const TForm* other) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !other) return;
+    const QRect free = screen->availableGeometry();
+    int left = other->Left() + other->Width();
+    if (left + Width() > free.right() + 1) left = other->Left() - Width();
+    left = std::clamp(left, free.left(), std::max(free.left(), free.right() + 1 - Width()));
+    const int top = std::clamp(other->Top(), free.top(), std::max(free.top(), free.bottom() + 1 - Height()));
+    move(left, top);
+}
+
 void TForm::Show() {
-    if (!shownOnce_) PlaceForFirstShow();
     QWidget::show();
     raise();
     activateWindow();
@@ -197,13 +231,17 @@ void TForm::SetModalResult(TModalResult result) {
 void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    shownOnce_ = true;
     if (activeControl_) activeControl_->setFocus(Qt::OtherFocusReason);
     Fire(OnShow, this);
+    // The window is placed before the window system maps it.
+    if (isVisible()) PlaceOnScreen();
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // A form without the system menu has no close box: a window manager that draws one
+    // anyway does not close it.
+    if (event->spontaneous() && !(borderIcons_ & biSystemMenu) && borderStyle_ != bsNone) return;
     Close();
 }
 

@@ -73,6 +73,13 @@ public:
     void SetBorderStyle(TFormBorderStyle style);
     TBorderIcons BorderIcons() const { return borderIcons_; }
     void SetBorderIcons(TBorderIcons icons);
+    // A dialog is a dialog window to the window system (no minimise or maximise button) and
+    // is announced as a dialog by screen readers.
+    bool IsDialog() const { return dialog_ || borderStyle_ == bsDialog; }
+    void SetDialog(bool dialog);
+    // Places the form beside the other window, to its right or else to its left, level with
+    // its top, and keeps it inside the screen's free area.
+    void PlaceBeside(const TForm* other);
 
     // With key preview on, the form's OnKeyDown sees a key before the focused component;
     // setting the key to 0 there keeps it from the component.
@@ -126,7 +133,9 @@ private:
     void ApplyWindowFlags();
     // The menu bar across the top, the client area below it.
     void LayOutClientArea();
-    void PlaceForFirstShow();
+    // A form centred on the screen is centred each time it is shown, once its OnShow has
+    // given it its size.
+    void PlaceOnScreen();
     // Raises OnClose; false when the handler kept the form open.
     bool CloseQuery(TCloseAction defaultAction, TCloseAction& action);
 
@@ -141,7 +150,7 @@ private:
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     bool keyPreview_ = false;
-    bool shownOnce_ = false;
+    bool dialog_ = false;
     const QEvent* previewedKey_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;
     TModalResult modalResult_ = mrNone;

@@ -79,6 +79,7 @@ void TMenuItem::ShowCaption() {
         text += caption_[i];
     }
     action_->setText(QString::fromStdString(text));
+    if (submenu_) submenu_->setAccessibleName(QString::fromStdString(caption_));
 }
 
 void TMenuItem::SetChecked(bool checked) {
@@ -93,6 +94,7 @@ void TMenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
 TMenuItem* TMenuItem::Add(TMenuItem* item) {
     if (!submenu_) {
         submenu_ = std::make_unique<QMenu>();
+        submenu_->setAccessibleName(QString::fromStdString(caption_));  // the menu is named as its item
         action_->setMenu(submenu_.get());
     }
     submenu_->addAction(Enlist(items_, item)->Action());
@@ -103,7 +105,7 @@ void TMenuItem::Click() {
     if (!submenu_ && action_->isEnabled()) action_->trigger();
 }
 
-TMainMenu::TMainMenu() : bar_(new QMenuBar) {}
+TMainMenu::TMainMenu() : bar_(new QMenuBar) { bar_->setAccessibleName("Menu bar"); }
 
 TMainMenu::~TMainMenu() {
     if (bar_ && !bar_->parent()) delete bar_;  // a form that took the bar deletes it with itself
@@ -114,7 +116,7 @@ TMenuItem* TMainMenu::Add(TMenuItem* item) {
     return item;
 }
 
-TPopupMenu::TPopupMenu() : menu_(std::make_unique<QMenu>()) {}
+TPopupMenu::TPopupMenu() : menu_(std::make_unique<QMenu>()) { menu_->setAccessibleName("Context menu"); }
 TPopupMenu::~TPopupMenu() = default;
 
 TMenuItem* TPopupMenu::Add(TMenuItem* item) {

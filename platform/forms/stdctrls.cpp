@@ -1,8 +1,39 @@
 #include "stdctrls.h"
 
-#include <QPainter>
+#include <QApplication>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+
+namespace {
+
+// The desktop's style with the check and option marks at 13 pixels, the size the check
+// boxes and option buttons of the layouts (13 pixels high) were made for; a larger mark
+// would be cut at their bottom.
+class MarkStyle : public QProxyStyle {
+public:
+    MarkStyle() : QProxyStyle(QApplication::style()->name()) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+            case PM_IndicatorWidth:
+            case PM_IndicatorHeight:
+            case PM_ExclusiveIndicatorWidth:
+            case PM_ExclusiveIndicatorHeight: return kMarkPixels;
+            default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+private:
+    static constexpr int kMarkPixels = 13;
+};
+
+QStyle* ComponentMarkStyle() {
+    static MarkStyle* const style = new MarkStyle;
+    return style;
+}
+
+}  // namespace
 
 TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
     setAutoDefault(false);
@@ -10,10 +41,12 @@ TButton::TButton(QWidget* parent) : TControlOf<QPushButton>(parent) {
 }
 
 TCheckBox::TCheckBox(QWidget* parent) : TCheckControlOf<QCheckBox>(parent) {
+    setStyle(ComponentMarkStyle());
     connect(this, &QCheckBox::clicked, this, [this] { Fire(OnClick, this); });
 }
 
 TRadioButton::TRadioButton(QWidget* parent) : TCheckControlOf<QRadioButton>(parent) {
+    setStyle(ComponentMarkStyle());
     setFocusPolicy(Qt::ClickFocus);
     connect(this, &QRadioButton::toggled, this,
             [this](bool checked) { setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus); });

@@ -42,6 +42,20 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     fchmod(fd, old.st_mode & 07777);
 }
 
+// Makes a rename in `path`'s folder last through a crash. Some file systems cannot sync a
+// folder; the file is in place all the same, so that is no failure of the save.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// A file without write permission is a read-only file, which Windows does not replace.
+bool IsReadOnlyFile(const struct stat& st) { return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
 }  // namespace
 
 namespace imagelib {
@@ -109,7 +123,7 @@ int FileWriter::Open(const char* winPath) {
     if (targetPath_.empty()) return IL_CANNOT_CREATE;
     struct stat old {};
     const bool replacing = stat(targetPath_.c_str(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode)) return IL_CANNOT_CREATE;
+    if (replacing && (S_ISDIR(old.st_mode) || IsReadOnlyFile(old))) return IL_CANNOT_CREATE;
     // mkstemp creates the file for its owner alone; it gets its final owner and mode
     // before anything is written to it.
     std::string pattern = targetPath_ + ".zelk-XXXXXX";
@@ -156,6 +170,9 @@ int FileWriter::Commit() {
     if (!file_) return IL_CANNOT_CREATE;
     if (std::fflush(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     if (std::ferror(file_) && !error_) error_ = EIO;
+    // The picture reaches the disk before its name does: a crash just after the rename
+    // leaves the new file or the old one, never an empty one.
+    if (!error_ && fsync(fileno(file_)) != 0) error_ = errno ? errno : EIO;
     if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     file_ = nullptr;
     if (!error_ && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error_ = errno ? errno : EIO;
@@ -164,6 +181,7 @@ int FileWriter::Commit() {
         tempPath_.clear();
         return error_ == ENOSPC || error_ == EDQUOT || error_ == EFBIG ? IL_DISK_FULL : IL_CANNOT_CREATE;
     }
+    SyncFolderOf(targetPath_);
     tempPath_.clear();
     return IL_OK;
 }

@@ -14,7 +14,11 @@ namespace {
 // Reverses the order of the pixels of a row of the given depth, in place.
 void ReverseRow(uint8_t* row, uint32_t width, int bits) {
     if (bits == 24) {
-        for (uint32_t l = 0, r = width - 1; l < r; ++l, --r) std::swap_ranges(row + 3 * l, row + 3 * l + 3, row + 3 * r);
+        for (uint8_t *l = row, *r = row + 3 * static_cast<size_t>(width - 1); l < r; l += 3, r -= 3) {
+            const uint8_t b = l[0], g = l[1], red = l[2];
+            l[0] = r[0], l[1] = r[1], l[2] = r[2];
+            r[0] = b, r[1] = g, r[2] = red;
+        }
     } else if (bits == 8) {
         std::reverse(row, row + width);
     } else {
@@ -235,14 +239,33 @@ int flipimage(const imgdes* src, imgdes* dst) {
     return IL_OK;
 }
 
+// Writes the pixels of a row of 8 or 24 bits into another row in reverse order, in one pass.
+void ReverseRowInto(const uint8_t* in, uint8_t* out, uint32_t width, int bits) {
+    if (bits == 8) {
+        std::reverse_copy(in, in + width, out);
+        return;
+    }
+    out += 3 * static_cast<size_t>(width);
+    for (const uint8_t* end = in + 3 * static_cast<size_t>(width); in < end; in += 3) {
+        out -= 3;
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+    }
+}
+
 // Left to right.
 int mirrorimage(const imgdes* src, imgdes* dst) {
     if (int rc = CheckSameShape(src, dst); rc != IL_OK) return rc;
     const size_t used = UsedRowBytes(src);
+    const uint32_t width = static_cast<uint32_t>(ImageWidth(src));
+    const int bits = ImageBits(src);
     for (uint32_t y = 0; y < static_cast<uint32_t>(ImageHeight(src)); ++y) {
         uint8_t* out = ImageRow(dst, y);
+        if (src != dst && bits >= 8) {
+            ReverseRowInto(ImageRow(src, y), out, width, bits);
+            continue;
+        }
         if (src != dst) std::memcpy(out, ImageRow(src, y), used);
-        ReverseRow(out, static_cast<uint32_t>(ImageWidth(src)), ImageBits(src));
+        ReverseRow(out, width, bits);
     }
     CopyPalette(src, dst);
     return IL_OK;

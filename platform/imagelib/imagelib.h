@@ -165,6 +165,12 @@ int loadtif(const char* path, imgdes* img);
 // A JPEG decoded in the DCT at 1/denominator (1, 2, 4 or 8) of each side, rounded up, into
 // an image allocated to that reduced size: much faster when a small picture is wanted.
 int loadjpgscaled(const char* path, imgdes* img, int denominator);
+// What a decoder noticed in a file that it decoded all the same, beside its IL_OK.
+struct LoadNotes {
+    bool cutShort;  // the file ends before its picture does; the part it lacks is grey
+};
+// loadjpgscaled, filling notes as well (cleared on every call).
+int loadjpgnoted(const char* path, imgdes* img, int denominator, LoadNotes* notes);
 
 // Saving. A file is written under a temporary name beside the target and renamed over it
 // only when complete, so a failed write leaves an existing file as it was.

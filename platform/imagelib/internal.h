@@ -164,8 +164,9 @@ int Guarded(int otherCode, Work&& work) noexcept {
     }
 }
 
-// Writes a new file under a temporary name in the target's folder; Commit renames it over
-// the target. Destroying an uncommitted writer removes the temporary file.
+// Writes a new file under a temporary name in the target's folder; Commit syncs it and
+// renames it over the target. A read-only target is not replaced. Destroying an
+// uncommitted writer removes the temporary file.
 class FileWriter {
 public:
     FileWriter() = default;

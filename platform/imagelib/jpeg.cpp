@@ -34,6 +34,8 @@ constexpr uint64_t kBlocksAlwaysAllowed = uint64_t{1} << 22;
 struct JpegErrors {
     jpeg_error_mgr mgr;  // first member: libjpeg's pointer to it is a pointer to us
     std::jmp_buf jump;
+    bool dataEnded = false;    // the file ended before its end marker
+    bool dataLacking = false;  // after that, a scan needed data that was not there
 };
 
 [[noreturn]] void JumpBack(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
@@ -48,7 +50,8 @@ bool FirstRowDecoded(j_common_ptr cinfo) {
 
 // Files as the world writes them: damaged or cut-short entropy-coded data decodes as far
 // as it goes, the rest grey (libjpeg pads it with zero coefficients), once the first row
-// of blocks is there; before that, such a file is refused. A bogus progression (a scan
+// of blocks is there; before that, such a file is refused (a file cut short is reported
+// beside the result, see PictureCutShort). A bogus progression (a scan
 // that refines what no scan coded) and a sequential file with progressive scan
 // parameters are refused always. Harmless warnings (extra bytes before a marker, an
 // unusual JFIF version) pass.
@@ -62,15 +65,33 @@ void OnMessage(j_common_ptr cinfo, int level) {
         case JWRN_HIT_MARKER:
         case JWRN_HUFF_BAD_CODE:
         case JWRN_ARITH_BAD_CODE:
-        case JWRN_MUST_RESYNC:
+        case JWRN_MUST_RESYNC: {
             if (!FirstRowDecoded(cinfo)) JumpBack(cinfo);
+            auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+            if (cinfo->err->msg_code == JWRN_JPEG_EOF) errors->dataEnded = true;
+            else if (errors->dataEnded) errors->dataLacking = true;
             break;
+        }
         default:
             break;
     }
 }
 
 void OnOutput(j_common_ptr) {}
+
+// Whether a file that ended before its end marker lacks part of its picture. libjpeg
+// reads ahead, so the end alone is noted for a file that lacks only the marker: a
+// sequential scan that then needed data lacks it; a progressive file lacks a part when
+// some coefficient's bits were not all coded.
+bool PictureCutShort(jpeg_decompress_struct& cinfo, const JpegErrors& errors) {
+    if (!errors.dataEnded) return false;
+    if (errors.dataLacking || (jpeg_has_multiple_scans(&cinfo) && !cinfo.progressive_mode)) return true;
+    if (!cinfo.progressive_mode || !cinfo.coef_bits) return false;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo.coef_bits[c][k] != 0) return true;
+    return false;
+}
 
 void InstallErrors(JpegErrors& errors) {
     jpeg_std_error(&errors.mgr);
@@ -210,7 +231,7 @@ void ReadScanlines(j_decompress_ptr cinfo, imgdes* img) {
 // 1/denominator of each side (rounded up) when the denominator is 2, 4 or 8. For the
 // information alone, data may be the first bytes of a file of `length` bytes.
 int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info, imgdes* img,
-               unsigned denominator = 1) {
+               unsigned denominator = 1, LoadNotes* notes = nullptr) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     InstallErrors(errors);
@@ -252,6 +273,7 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     cinfo.mem->max_memory_to_use = static_cast<long>(std::min<size_t>(MaxImageBytes() * 3, LONG_MAX));
     jpeg_start_decompress(&cinfo);
     ReadScanlines(&cinfo, img);
+    if (notes) notes->cutShort = PictureCutShort(cinfo, errors);
     // The picture is complete; whatever follows the last scan is not read, and destroying
     // the codec releases it.
     jpeg_destroy_decompress(&cinfo);
@@ -341,19 +363,20 @@ int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
     return RunDecoder(data, size, size, &info, img);
 }
 
-int JpgDecodeScaled(const uint8_t* data, size_t size, unsigned denominator, imgdes* img) {
+int JpgDecodeScaled(const uint8_t* data, size_t size, unsigned denominator, imgdes* img, LoadNotes* notes) {
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     JpgInfo info;
-    return RunDecoder(data, size, size, &info, img, denominator);
+    return RunDecoder(data, size, size, &info, img, denominator, notes);
 }
 
 namespace {
 struct ScaledTarget {
     imgdes* img;
     unsigned denominator;
+    LoadNotes* notes;
 };
 int DecodeScaledInto(const uint8_t* data, size_t size, ScaledTarget* target) {
-    return JpgDecodeScaled(data, size, target->denominator, target->img);
+    return JpgDecodeScaled(data, size, target->denominator, target->img, target->notes);
 }
 }  // namespace
 
@@ -366,9 +389,15 @@ int jpeginfo(const char* path, JpgInfo* info) {
 int loadjpg(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::JpgDecode, img); }
 
 int loadjpgscaled(const char* path, imgdes* img, int denominator) {
+    LoadNotes notes;
+    return loadjpgnoted(path, img, denominator, &notes);
+}
+
+int loadjpgnoted(const char* path, imgdes* img, int denominator, LoadNotes* notes) {
+    *notes = {};
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return IL_BAD_DATA;
-    imagelib::ScaledTarget target {img, static_cast<unsigned>(denominator)};
-    return imagelib::WithFile(path, imagelib::DecodeScaledInto, &target);
+    imagelib::ScaledTarget target {img, static_cast<unsigned>(denominator), notes};
+    return imagelib::Guarded(IL_BAD_JPG, [&] { return imagelib::WithFile(path, imagelib::DecodeScaledInto, &target); });
 }
 
 int savejpg(const char* path, const imgdes* img, int quality) {

@@ -149,18 +149,43 @@ const Drive* FindDrive(char letter) {
     return nullptr;
 }
 
-bool ToHostPath(const std::string& winPath, std::string& hostPath) {
-    std::string rest = winPath;
-    std::string prefix;
+namespace {
+
+// A Windows path in its parts on the host: the drive ("C:", or empty for a path relative
+// to the current folder), the drive's host folder (empty for "/") and the rest of the
+// path with host separators. False when the drive is not in the table.
+bool SplitWindowsPath(const std::string& winPath, std::string& drive, std::string& hostRoot, std::string& rest) {
+    drive.clear();
+    hostRoot.clear();
+    rest = winPath;
     if (HasDrive(winPath)) {
         const Drive* d = FindDrive(winPath[0]);
         if (!d) return false;
+        drive = winPath.substr(0, 2);
         rest = winPath.substr(2);
-        prefix = d->hostRoot == "/" ? "" : d->hostRoot;
+        hostRoot = d->hostRoot == "/" ? "" : d->hostRoot;
         if (rest.empty() || rest[0] != '\\') rest = "\\" + rest;  // "C:a.bmp" is taken from the root
     }
     std::replace(rest.begin(), rest.end(), '\\', '/');
-    hostPath = ResolveCase(prefix + rest);
+    return true;
+}
+
+}  // namespace
+
+bool ToHostPath(const std::string& winPath, std::string& hostPath) {
+    std::string drive, hostRoot, rest;
+    if (!SplitWindowsPath(winPath, drive, hostRoot, rest)) return false;
+    hostPath = ResolveCase(hostRoot + rest);
+    return true;
+}
+
+bool NameOnDisk(const std::string& winPath, std::string& spelled) {
+    std::string drive, hostRoot, rest;
+    if (!SplitWindowsPath(winPath, drive, hostRoot, rest)) return false;
+    // The case of names is all that resolving changes, so the drive's folder keeps its length.
+    rest = ResolveCase(hostRoot + rest).substr(hostRoot.size());
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    spelled = drive + rest;
     return true;
 }
 

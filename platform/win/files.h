@@ -28,6 +28,9 @@ const Drive* FindDrive(char letter);
 // only in the case of its letters, so every open, list, delete and save by Windows path
 // reaches the same file; a name with no such match stays as given.
 bool ToHostPath(const std::string& winPath, std::string& hostPath);
+// The Windows path with each of its names spelled as on disk ("C:\PICS\photo.JPG" gives
+// "C:\PICS\photo.jpg" when that is the file there); names that do not exist stay as given.
+bool NameOnDisk(const std::string& winPath, std::string& spelled);
 // Host path (absolute) -> Windows path on the drive whose root holds it (the longest
 // matching root). False when no drive holds it or the path holds a backslash.
 bool ToWindowsPath(const std::string& hostPath, std::string& winPath);

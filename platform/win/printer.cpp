@@ -5,11 +5,17 @@
 #include <strings.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/win/files.h"
@@ -17,10 +23,40 @@
 namespace {
 
 std::string g_lastError;
+std::string g_lastNotice;
 
 bool Fail(const std::string& reason) {
     g_lastError = reason;
     return false;
+}
+
+// Whether a PDF file holds every byte its writer meant it to (Qt's PDF writer does not
+// report a failed write): the file ends with the trailer's "startxref", its offset and
+// "%%EOF", and the cross-reference table starts at that very offset, so no byte is missing
+// before the table or after it. A device or a pipe cannot be read back; it is taken as
+// written.
+bool IsCompletePdf(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.exists() && !info.isFile()) return true;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (!file.seek(std::max<qint64>(0, size - 64))) return false;
+    const QByteArray tail = file.readAll();
+    const QByteArray end = "%%EOF\n", mark = "startxref";
+    const qsizetype at = tail.lastIndexOf(mark);
+    if (at < 0 || !tail.endsWith(end)) return false;
+    bool ok = false;
+    const QByteArray offset = tail.mid(at + mark.size(), tail.size() - end.size() - at - mark.size());
+    const qint64 table = offset.trimmed().toLongLong(&ok);
+    return ok && table >= 0 && table <= size - 4 && file.seek(table) && file.read(4) == "xref";
+}
+
+// Removes what was written of a PDF file (through a link, the file it names); a device
+// or a pipe is left alone.
+void RemovePartialFile(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.isFile()) QFile::remove(info.canonicalFilePath());
 }
 
 // One print job: a PDF written by a Qt printer, into the port's file or into a temporary
@@ -36,16 +72,20 @@ public:
         printer_.setPageSize(QPageSize(QPageSize::Letter));
     }
 
-    // For a CUPS queue: its default paper and resolution, and the spool file.
-    bool PrepareForQueue() {
+    // For a CUPS queue: its default paper, imageable area and resolution, and the spool file.
+    bool PrepareForQueue(cups_dest_t* dest) {
+        UseImageableArea(dest);
         const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(queue_));
-        if (!info.isNull()) {
-            printer_.setPageSize(info.defaultPageSize());
-            printer_.setResolution(QPrinter(info, QPrinter::HighResolution).resolution());
-        }
+        if (!info.isNull()) printer_.setResolution(QPrinter(info, QPrinter::HighResolution).resolution());
         spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/zelk-print-XXXXXX.pdf");
         if (!spool_->open()) return Fail("A temporary file for the print job cannot be created.");
         file_ = spool_->fileName().toStdString();
+        return true;
+    }
+
+    bool Name(const std::string& title) {
+        if (begun_) return Fail("The print job has begun; it cannot be named any more.");
+        title_ = title;
         return true;
     }
 
@@ -54,6 +94,7 @@ public:
         if (begun_) return false;  // a job that could not start does not start later
         begun_ = true;
         printer_.setOutputFileName(QString::fromStdString(file_));
+        printer_.setDocName(QString::fromStdString(title_));
         printer_.setColorMode(grey ? QPrinter::GrayScale : QPrinter::Color);
         Open();
         QPainter* painter = Painter();
@@ -69,24 +110,79 @@ public:
     bool Finish() {
         if (!begun_) return true;
         if (!IsOpen()) return false;  // the reason was kept when it failed to start
-        const bool written = Painter()->end();
+        const bool written = Painter()->end() && IsCompletePdf(file_);
         Close();
-        if (!written) return Fail("The file \"" + file_ + "\" cannot be written.");
+        kept_ = {};
+        if (!written) {
+            if (queue_.empty()) RemovePartialFile(file_);  // a spool file goes with its context
+            return Fail("The print job could not be written in full to \"" + file_ + "\"; the disk may be full.");
+        }
         return queue_.empty() || Submit();
     }
 
+    const QImage* KeptPicture(size_t key) const {
+        return kept_.image.isNull() || kept_.key != key ? nullptr : &kept_.image;
+    }
+    void KeepPicture(size_t key, const QImage& picture) { kept_ = {key, picture}; }
+
 private:
+    // A printer's context has its origin at the corner of the area the printer can print
+    // on, as on Windows, so that what is drawn at (0, 0) is not lost in the printer's
+    // margin. The queue's default media gives the paper and that area; a queue that gives
+    // none keeps the Letter page, drawn from its corner.
+    void UseImageableArea(cups_dest_t* dest) {
+        cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+        const char* name = info ? DefaultMedia(dest, info) : nullptr;
+        cups_size_t media{};
+        if (name && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &media) &&
+            media.width > 0 && media.length > 0) {
+            // CUPS gives hundredths of a millimetre.
+            const QPageSize paper(QSizeF(media.width, media.length) / 100, QPageSize::Millimeter);
+            const QMarginsF margins = QMarginsF(media.left, media.top, media.right, media.bottom) / 100;
+            printer_.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+            printer_.setFullPage(false);
+        }
+        cupsFreeDestInfo(info);
+    }
+
+    // The media the user chose for the queue, else the printer's default. (CUPS's own
+    // default lookup takes Letter whenever the user chose none.)
+    static const char* DefaultMedia(cups_dest_t* dest, cups_dinfo_t* info) {
+        if (const char* chosen = cupsGetOption("media", dest->num_options, dest->options)) return chosen;
+        ipp_attribute_t* preset = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+        return preset ? ippGetString(preset, 0, nullptr) : nullptr;
+    }
+
+    // The page goes to the printer as drawn, at its own size: the queue's filters would
+    // otherwise shrink the whole paper into the imageable area, and the inches asked for
+    // would not be the inches printed.
     bool Submit() {
-        const int job = cupsPrintFile(queue_.c_str(), file_.c_str(), "Zelk", 0, nullptr);
+        cups_option_t unscaled{const_cast<char*>("print-scaling"), const_cast<char*>("none")};
+        const int job = cupsPrintFile(queue_.c_str(), file_.c_str(), title_.c_str(), 1, &unscaled);
         if (job == 0) return Fail("The printer \"" + queue_ + "\" refused the job: " + cupsLastErrorString());
+        if (QueueIsPaused()) g_lastNotice = "The printer \"" + queue_ + "\" is paused; the job waits in its queue.";
         return true;
+    }
+
+    bool QueueIsPaused() const {
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue_.c_str(), nullptr);
+        if (!dest) return false;
+        const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+        const bool paused = state && std::atoi(state) == IPP_PSTATE_STOPPED;
+        cupsFreeDests(1, dest);
+        return paused;
     }
 
     QPrinter printer_{QPrinter::HighResolution};
     std::string file_;
     std::string queue_;  // empty for a FILE: port
+    std::string title_ = "Zelk";
     std::unique_ptr<QTemporaryFile> spool_;
     bool begun_ = false;
+    struct {
+        size_t key = 0;
+        QImage image;
+    } kept_;
 };
 
 bool IsFilePort(const std::string& port) { return port.size() >= 5 && strncasecmp(port.c_str(), "FILE:", 5) == 0; }
@@ -103,11 +199,11 @@ bool FilePortPath(const std::string& port, std::string& hostPath) {
     return true;
 }
 
-bool QueueIsSetUp(const std::string& queue) {
+// The queue's destination, or nullptr when the queue is not set up.
+cups_dest_t* QueueDestination(const std::string& queue) {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
-    if (!dest) return Fail("The printer \"" + queue + "\" is not set up.");
-    cupsFreeDests(1, dest);
-    return true;
+    if (!dest) Fail("The printer \"" + queue + "\" is not set up.");
+    return dest;
 }
 
 }  // namespace
@@ -119,10 +215,18 @@ HDC CreateDC(const std::string& /*driver*/, const std::string& device, const std
         if (!FilePortPath(port, hostPath)) return nullptr;
         return new PrinterContext(hostPath, {});
     }
-    if (!QueueIsSetUp(device)) return nullptr;
+    cups_dest_t* dest = QueueDestination(device);
+    if (!dest) return nullptr;
     auto job = std::make_unique<PrinterContext>(std::string(), device);
-    if (!job->PrepareForQueue()) return nullptr;
-    return job.release();
+    const bool prepared = job->PrepareForQueue(dest);
+    cupsFreeDests(1, dest);
+    return prepared ? job.release() : nullptr;
+}
+
+bool StartDoc(HDC dc, const std::string& title) {
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    if (!printer) return Fail("This is not a printer.");
+    return printer->Name(title);
 }
 
 bool StartPage(HDC dc, bool grey) {
@@ -132,11 +236,22 @@ bool StartPage(HDC dc, bool grey) {
 }
 
 bool DeleteDC(HDC dc) {
+    g_lastNotice.clear();
     std::unique_ptr<DeviceContext> context(dc);
     auto* printer = dynamic_cast<PrinterContext*>(dc);
     return !printer || printer->Finish();
 }
 
+const QImage* KeptPicture(HDC dc, size_t key) {
+    auto* printer = dynamic_cast<PrinterContext*>(dc);
+    return printer ? printer->KeptPicture(key) : nullptr;
+}
+
+void KeepPicture(HDC dc, size_t key, const QImage& picture) {
+    if (auto* printer = dynamic_cast<PrinterContext*>(dc)) printer->KeepPicture(key, picture);
+}
+
 namespace win {
 std::string LastPrinterError() { return g_lastError; }
+std::string LastJobNotice() { return g_lastNotice; }
 }  // namespace win

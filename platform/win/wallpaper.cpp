@@ -55,7 +55,8 @@ std::vector<Command> XfceCommands(const QString& file) {
 // The commands of the running desktop, or none when its tool is missing.
 std::vector<Command> DesktopCommands(const QString& file) {
     const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts);
-    const QString uri = QUrl::fromLocalFile(file).toString();
+    // A URI carries a space or a '#' of the path percent-encoded.
+    const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
     if (InDesktop(desktops, {"KDE"}) && Found("plasma-apply-wallpaperimage"))
         return {{"plasma-apply-wallpaperimage", file}};
     if (InDesktop(desktops, {"XFCE"}) && Found("xfconf-query")) return XfceCommands(file);

@@ -7,6 +7,11 @@ win::WindowSystem g_system;
 win::MessageBoxFunction g_responder;
 win::Cursor g_cursor = win::kDefaultCursor;
 int g_cursorCount = 0;
+bool g_longCommandRunning = false;
+
+void BlockInput(bool block) {
+    if (g_system.blockInput) g_system.blockInput(block);
+}
 
 void ApplyCursor() {
     if (g_system.showCursor) g_system.showCursor(g_cursorCount < 0 ? win::kNoCursor : g_cursor);
@@ -27,6 +32,18 @@ void SetMessageBoxResponder(MessageBoxFunction responder) { g_responder = std::m
 
 void ProcessMessages() {
     if (g_system.processMessages) g_system.processMessages();
+}
+
+LongCommand::LongCommand() : began_(!g_longCommandRunning) {
+    if (!began_) return;
+    g_longCommandRunning = true;
+    BlockInput(true);
+}
+
+LongCommand::~LongCommand() {
+    if (!began_) return;
+    g_longCommandRunning = false;
+    BlockInput(false);
 }
 
 void SetScreenCursor(Cursor cursor) {

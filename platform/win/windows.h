@@ -37,6 +37,8 @@ struct WindowSystem {
     MessageBoxFunction messageBox;
     std::function<void()> processMessages;
     std::function<void(Cursor)> showCursor;
+    // true: the program's windows take no user input from now on; false: they take it again.
+    std::function<void(bool)> blockInput;
 };
 void SetWindowSystem(WindowSystem system);
 
@@ -46,6 +48,23 @@ void SetMessageBoxResponder(MessageBoxFunction responder);
 
 // Handles the window messages waiting for the program, user input included, and returns.
 void ProcessMessages();
+
+// The run of one long command (a deletion, a conversion, printing, a frame export), which
+// processes waiting messages between its steps. While one runs, the program's windows keep
+// painting but take no user input, as under a modal progress window; the boxes that the
+// command shows take theirs as usual. Commands do not nest: one begun while another runs
+// has not Began() and its caller returns at once.
+class LongCommand {
+public:
+    LongCommand();
+    ~LongCommand();
+    LongCommand(const LongCommand&) = delete;
+    LongCommand& operator=(const LongCommand&) = delete;
+    bool Began() const { return began_; }
+
+private:
+    bool began_;
+};
 
 // The screen cursor: set shows it at once; it stays until the next set.
 void SetScreenCursor(Cursor cursor);

@@ -25,7 +25,7 @@ Result Zelk(const std::string& arguments) {
 TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     Result help = Zelk("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.output.rfind("Usage: zelk [FOLDER]\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: zelk [FOLDER | FILE]\n", 0), 0u) << help.output;
     EXPECT_NE(help.output.find("needs a display"), std::string::npos);
     Result version = Zelk("--version");
     EXPECT_EQ(version.status, 0);
@@ -39,7 +39,8 @@ TEST(CommandLine, UsageErrorsAndAFolderThatCannotBeEntered) {
         const char* output;
     } cases[] = {
         {"--frobnicate", 2, "zelk: unrecognised option '--frobnicate'\nTry 'zelk --help' for more information.\n"},
-        {"/tmp /usr", 2, "zelk: only one folder can be given\nTry 'zelk --help' for more information.\n"},
+        {"/tmp /usr", 2, "zelk: only one folder or file can be given\nTry 'zelk --help' for more information.\n"},
+        {"/no/such/file.bmp", 1, "zelk: cannot start in '/no/such/file.bmp': No such file or directory\n"},
         {"/no/such/folder", 1, "zelk: cannot start in '/no/such/folder': No such file or directory\n"},
         {"-- --help", 1, "zelk: cannot start in '--help': No such file or directory\n"},
     };
@@ -50,11 +51,27 @@ TEST(CommandLine, UsageErrorsAndAFolderThatCannotBeEntered) {
     }
 }
 
+// Without a display, or with one that cannot be reached, it says so instead of letting Qt
+// abort; a bad option is reported first all the same.
 TEST(CommandLine, WithoutADisplayItSaysSoInsteadOfAborting) {
-    std::string output;
-    int status = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " ZELK, &output);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(output, "zelk: no display to show the windows on (DISPLAY is not set); zelkconv converts without one\n");
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+    const std::string deadDisplay = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:1999 ";
+    const std::string advice = "; zelkconv converts without one\n";
+    struct {
+        std::string command;
+        int status;
+        std::string output;
+    } cases[] = {
+        {noDisplay + ZELK, 1, "zelk: no display to show the windows on (DISPLAY is not set)" + advice},
+        {deadDisplay + ZELK, 1, "zelk: no display to show the windows on (cannot open display ':1999')" + advice},
+        {noDisplay + ZELK " --bogus", 2, "zelk: unrecognised option '--bogus'\nTry 'zelk --help' for more information.\n"},
+        {noDisplay + ZELK " -style fusion /tmp", 1, "zelk: no display to show the windows on (DISPLAY is not set)" + advice},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(RunCommand(c.command, &output), c.status) << c.command;
+        EXPECT_EQ(output, c.output) << c.command;
+    }
 }
 
 }  // namespace

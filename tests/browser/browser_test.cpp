@@ -272,7 +272,7 @@ TEST_F(Browser, ChosenFileIsTheFirstSelectedItem) {
     EXPECT_EQ(type, "AVI");
 }
 
-TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
+TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickOrCtrlEnterPlaysIt) {
     REQUIRE_FFMPEG();
     ASSERT_EQ(MakeMovie(d_.File("film.avi"), {"-c:v mjpeg", 3}), "");
     MessageBoxScript boxes;
@@ -299,7 +299,36 @@ TEST_F(Browser, EnterOnAFilmDoesNothingAndADoubleClickPlaysIt) {
     EXPECT_EQ(played, "D:\\film.avi");
     EXPECT_EQ(display, frmAvi);
     EXPECT_FALSE(frmAvi->isVisible());
+
+    // Ctrl+Enter plays it from the keyboard, as the double click does.
+    played.clear();
+    WhenModalShown([&](QWidget* modal) {
+        EXPECT_EQ(modal, frmAvi);
+        played = frmAvi->media1->FileName;
+        frmAvi->SetModalResult(mrOk);
+    });
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(played, "D:\\film.avi");
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The file named on the command line is chosen alone in the list and opened as a double
+// click opens it; a name the list does not show is reported.
+TEST_F(Browser, AFileGivenAtStartIsChosenAloneAndOpened) {
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK).Expect(IDOK);
+    Start();
+    TFileListBox* list = frmMain->filelist1;
+    list->SetSelected(0, true);
+    frmMain->OpenStartFile("b.jpg");
+    EXPECT_EQ(gszGraphicFile, "C:\\START\\b.jpg");
+    EXPECT_FALSE(list->Selected(0));
+    EXPECT_TRUE(list->Selected(1));
+    frmMain->OpenStartFile("notes.txt");
+    // The fixture is no real picture: the image window says so.
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"'b.jpg' is a bad JPG file.",
+                                        "'notes.txt' is not a BMP, JPG, PCX, TGA, TIF or AVI file that Zelk can show."}));
 }
 
 TEST_F(Browser, EnterOnAPictureClearsThePreviewOnItsWayToTheImageWindow) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "browser/fileinfo.h"
 #include "browser/frmMain.h"
 #include "browser_fixture.h"
+#include "modal.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "platform/win/windows.h"
@@ -107,16 +109,50 @@ TEST_F(BrowserCommands, NothingChosenOrOnlyAFocusedItem) {
     EXPECT_FALSE(win::FileExists(Win("a.JPG")));
 }
 
-TEST_F(BrowserCommands, ADeclinedOverwriteIsNotEvenLoaded) {
+TEST_F(BrowserCommands, ADeclinedOverwriteIsNotEvenLoadedAndTheQuestionNamesTheFileOnDisk) {
     WriteBytes(Host("broken.bmp"), Bytes(80, 7));  // would be a failure if it were loaded
-    WriteBytes(Host("broken.JPG"), Bytes(5, 9));
+    WriteBytes(Host("broken.jpg"), Bytes(5, 9));   // the target broken.JPG, in other letters
     MessageBoxScript boxes;
     boxes.Expect(IDNO);
     Start();
     Choose({"broken.bmp"});
     BatchConvert("JPG");
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"'C:\\WORK\\broken.JPG' exists.  Do you want to overwrite it?"}));
-    EXPECT_EQ(ReadBytes(Host("broken.JPG")), Bytes(5, 9));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"'C:\\WORK\\broken.jpg' exists.  Do you want to overwrite it?"}));
+    EXPECT_EQ(ReadBytes(Host("broken.jpg")), Bytes(5, 9));
+}
+
+TEST_F(BrowserCommands, ABatchNeverReplacesTheFilesItWasAskedToConvert) {
+    // A folder of an original, the 8-bit copy made from it and one more picture, all
+    // chosen; the list shows the copy before its original.
+    struct Case {
+        const char* type;
+        const char* copy;
+        const char* original;
+    };
+    const Case cases[] = {{"JPG", "photo.BMP", "photo.jpg"}, {"TIF", "blinds16.pcx", "blinds16.tif"}};
+    MessageBoxScript boxes;
+    for (const Case& c : cases) {
+        mkdir(Host(c.type).c_str(), 0755);
+        const std::string folder = std::string(c.type) + "\\";
+        MakePicture(folder + c.copy, 8, 6, 8);
+        MakePicture(folder + c.original, 8, 6, 24);
+        MakePicture(folder + "other.bmp", 8, 6, 24);
+    }
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string folder = std::string(c.type) + "/";
+        const Bytes original = ReadBytes(Host(folder + c.original));
+        frmMain->directory1->SetDirectory(Win(c.type));
+        Choose({c.copy, c.original, "other.bmp"});
+        boxes.Expect(IDOK);
+        BatchConvert(c.type);
+        EXPECT_EQ(boxes.texts().back(), std::string("The following files were not converted: ") + c.copy + ": '" +
+                                            c.original + "' was chosen for this conversion and was not replaced.| ");
+        EXPECT_EQ(ReadBytes(Host(folder + c.original)), original);
+        EXPECT_TRUE(win::FileExists(Win(std::string(c.type) + "\\other." + c.type)));
+    }
+    EXPECT_EQ(boxes.boxes().size(), 2u) << "nothing is asked about a file that is kept in any case";
 }
 
 TEST_F(BrowserCommands, FailuresGatherInOneBoxAndARefusedSaveIsNotAFailure) {
@@ -174,11 +210,11 @@ TEST_F(DeletingFiles, TheQuestionNamesTheChosenInListOrderAndNoTouchesNothing) {
     EXPECT_EQ(boxes.boxes().size(), 1u) << "nothing chosen: nothing asked";
 }
 
-TEST_F(DeletingFiles, DeletesExactlyTheNamedFilesAndKeepsAReadOnlyOneListed) {
+TEST_F(DeletingFiles, DeletesExactlyTheNamedFilesAndNamesAReadOnlyOneThatStaysListed) {
     for (const char* name : {"a.bmp", "b.jpg", "c.tga", "d.tif", "e.pcx"}) WriteBytes(Host(name), Bytes(100, 1));
     chmod(Host("b.jpg").c_str(), 0444);
     MessageBoxScript boxes;
-    boxes.Expect(IDYES);
+    boxes.Expect(IDYES).Expect(IDOK);
     Start();
     gcDeleteVerify = 1;
     gcPreviewFlag = 1;
@@ -191,7 +227,8 @@ TEST_F(DeletingFiles, DeletesExactlyTheNamedFilesAndKeepsAReadOnlyOneListed) {
     });
     ProgressWatch progress(frmMain->progress1);
     DeleteGraphicFiles();
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Are you sure you want to delete a.bmp, b.jpg, c.tga?"}));
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Are you sure you want to delete a.bmp, b.jpg, c.tga?",
+                                                       "The following files could not be deleted: b.jpg"}));
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"b.jpg", "d.tif", "e.pcx"}));
     EXPECT_EQ(progress.positions, (std::vector<int>{0, 33, 66, 100}));
     EXPECT_FALSE(frmMain->progress1->Visible());
@@ -199,6 +236,121 @@ TEST_F(DeletingFiles, DeletesExactlyTheNamedFilesAndKeepsAReadOnlyOneListed) {
     EXPECT_EQ(glDirSize, 300);
     EXPECT_EQ(gcPreviewFlag, 1) << "the panel is blanked, the flag stays";
     EXPECT_EQ(gszCurrentGraphicPath, "C:\\");
+}
+
+// ---- Long commands and the user's input ----
+
+// The working folder C:\WORK holds a sub-folder OTHER with copies of the same files.
+class LongCommands : public BrowserCommands {
+protected:
+    void MakeTwins(std::initializer_list<std::string> names) {
+        mkdir(Host("OTHER").c_str(), 0755);
+        for (const std::string& name : names) {
+            MakePicture(name, 8, 6, 24);
+            WriteBytes(Host("OTHER/" + name), ReadBytes(Host(name)));
+        }
+    }
+    bool InWork(const std::string& name) const { return win::FileExists(Win(name)); }
+    bool InOther(const std::string& name) const { return win::FileExists(Win("OTHER\\" + name)); }
+
+    // The user's double click on a folder of the folder list, as the window system brings it.
+    static void DoubleClickFolder(const std::string& name) {
+        TDirectoryListBox* list = frmMain->directory1;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text().toStdString() != name) continue;
+            const QPoint at = list->viewport()->mapTo(frmMain, list->visualItemRect(list->item(i)).center());
+            QTest::mouseClick(frmMain->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(frmMain->windowHandle(), Qt::LeftButton, {}, at);
+            return;
+        }
+        ADD_FAILURE() << name << " is not in the folder list";
+    }
+};
+
+TEST_F(LongCommands, DeleteAndConvertWorkInTheFolderTheyBeganIn) {
+    MakeTwins({"a.bmp", "b.bmp"});
+    Watchdog watchdog;
+    MessageBoxScript boxes;
+    Start();
+    gcDeleteVerify = 0;
+    // Whatever changes the folder once a command runs, the command stays where it began.
+    auto changeFolderInside = [] { QTimer::singleShot(0, [] { frmMain->directory1->SetDirectory("C:\\WORK\\OTHER"); }); };
+
+    Choose({"a.bmp", "b.bmp"});
+    changeFolderInside();
+    BatchConvert("JPG");
+    EXPECT_TRUE(InWork("a.JPG") && InWork("b.JPG"));
+    EXPECT_FALSE(InOther("a.JPG") || InOther("b.JPG"));
+
+    frmMain->directory1->SetDirectory("C:\\WORK");
+    Choose({"a.bmp", "b.bmp"});
+    changeFolderInside();
+    DeleteGraphicFiles();
+    EXPECT_FALSE(InWork("a.bmp") || InWork("b.bmp"));
+    EXPECT_TRUE(InOther("a.bmp") && InOther("b.bmp"));
+}
+
+TEST_F(LongCommands, TheUsersInputDuringDeleteOrConvertIsDropped) {
+    MakeTwins({"a.bmp", "b.bmp", "c.bmp"});
+    Watchdog watchdog;
+    MessageBoxScript boxes;
+    Start();
+    gcDeleteVerify = 0;
+    // The user double clicks OTHER in the folder list and presses Delete in the file list.
+    auto userInputInside = [] {
+        QTimer::singleShot(0, [] {
+            DoubleClickFolder("OTHER");
+            QTest::keyClick(frmMain->filelist1, Qt::Key_Delete);
+        });
+    };
+    Choose({"a.bmp", "b.bmp"});
+    userInputInside();
+    BatchConvert("PCX");
+    EXPECT_EQ(gszCurrentGraphicPath, "C:\\WORK");
+    EXPECT_TRUE(InWork("a.PCX") && InWork("b.PCX"));
+    EXPECT_TRUE(InWork("a.bmp") && InWork("b.bmp")) << "the Delete key did nothing";
+
+    frmMain->filelist1->clearSelection();
+    Choose({"a.bmp"});
+    userInputInside();
+    DeleteGraphicFiles();
+    EXPECT_EQ(gszCurrentGraphicPath, "C:\\WORK");
+    EXPECT_FALSE(InWork("a.bmp"));
+    EXPECT_TRUE(InWork("b.bmp") && InOther("a.bmp"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gszCurrentGraphicPath, "C:\\WORK") << "the input is dropped, not held back until the end";
+
+    DoubleClickFolder("OTHER");
+    EXPECT_EQ(gszCurrentGraphicPath, "C:\\WORK\\OTHER") << "after the command the folder list takes input again";
+}
+
+TEST_F(LongCommands, ACommandStartedDuringAnotherDoesNothing) {
+    MakeTwins({"a.bmp", "b.bmp"});
+    Watchdog watchdog;
+    MessageBoxScript boxes;
+    boxes.Expect(IDYES);  // the deletion's question, and no other box
+    Start();
+    gcDeleteVerify = 1;
+    Choose({"a.bmp", "b.bmp"});
+    // A deletion and a conversion started from inside each other's loop, as a timer could.
+    auto startOthersInside = [] {
+        QTimer::singleShot(0, [] {
+            frmMain->mnuDelete->Click();
+            frmMain->mnuConvertToTIF->Click();
+        });
+    };
+    startOthersInside();
+    BatchConvert("JPG");
+    EXPECT_TRUE(InWork("a.bmp") && InWork("b.bmp"));
+    EXPECT_FALSE(InWork("a.TIF") || InWork("b.TIF"));
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    Choose({"a.bmp", "b.bmp"});
+    startOthersInside();
+    DeleteGraphicFiles();
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Are you sure you want to delete a.bmp, b.bmp?"}));
+    EXPECT_FALSE(InWork("a.bmp") || InWork("b.bmp"));
+    EXPECT_FALSE(InWork("a.TIF") || InWork("b.TIF"));
 }
 
 // ---- File information ----
@@ -251,3 +403,24 @@ TEST_F(BrowserCommands, InfoNamesAFileItCannotDescribe) {
 }
 
 }  // namespace
+
+// A JPEG cut short is converted, and the batch and Show Info say that it is damaged.
+TEST_F(BrowserCommands, AJpegCutShortIsNamedAsDamaged) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    ASSERT_EQ(RunCommand(im + " -size 64x64 plasma: -quality 90 " + Host("whole.jpg")), 0);
+    Bytes bytes = ReadBytes(Host("whole.jpg"));
+    bytes.resize(900);  // past the first row of blocks
+    WriteBytes(Host("cut.jpg"), bytes);
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK).Expect(IDOK);
+    Start();
+    Choose({"cut.jpg", "whole.jpg"});
+    BatchConvert("BMP");
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"The following files are damaged and were converted as far as "
+                                                       "they go: cut.jpg: 'cut.jpg' is cut short: part of the picture "
+                                                       "is missing.| "}));
+    EXPECT_TRUE(win::FileExists(Win("cut.BMP")));
+    ShowInfo("JPG", "C:\\WORK\\cut.jpg");
+    EXPECT_EQ(boxes.texts().back(), "File: C:\\WORK\\cut.jpg\nDimensions: 64 x 64\nSize: 900 bytes\nBits/Pixel: 24\n'C:\\WORK\\cut.jpg' is cut short: part of the picture "
+                                        "is missing.");
+}

@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -313,21 +316,85 @@ TEST(Form, OuterSizeIsClientPlusEdgesCaptionAndMenuBar) {
     EXPECT_EQ(form.ClientArea()->height(), 50);
 }
 
-TEST(Form, CentredWhenFirstShownAndOnShowRaised) {
+TEST(Form, CentredAtEachShowingAtTheSizeItsOnShowGave) {
     TForm form;
     form.SetBounds(0, 0, 200, 100);
     form.SetPosition(poScreenCenter);
     int shows = 0;
-    form.OnShow = [&](TObject*) { ++shows; };
-    form.Show();
-    EXPECT_EQ(form.Left(), (Screen->Width() - 200) / 2);
-    EXPECT_EQ(form.Top(), (Screen->Height() - 100) / 2);
-    EXPECT_EQ(shows, 1);
-    form.Hide();
-    form.SetLeft(5);
-    form.Show();
-    EXPECT_EQ(form.Left(), 5) << "centred only when first shown";
-    EXPECT_EQ(shows, 2);
+    form.OnShow = [&](TObject*) {
+        ++shows;
+        form.SetWidth(200 + 100 * shows);  // as a player takes its movie's size
+    };
+    for (int showing = 1; showing <= 2; ++showing) {
+        form.SetLeft(5);
+        form.Show();
+        EXPECT_EQ(shows, showing);
+        EXPECT_EQ(form.Left(), (Screen->Width() - form.Width()) / 2) << "showing " << showing;
+        EXPECT_EQ(form.Top(), (Screen->Height() - 100) / 2);
+        form.Hide();
+    }
+}
+
+TEST(Form, DialogsAreDialogWindowsWithoutMinimiseOrMaximise) {
+    TForm form;
+    form.SetDialog(true);
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    form.SetBorderIcons(0);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST(Form, WithoutTheSystemMenuAWindowManagersCloseBoxDoesNotCloseIt) {
+    Watchdog watchdog;
+    TForm form;
+    form.SetDialog(true);
+    form.SetBorderIcons(0);
+    WhenModalShown([&](QWidget*) {
+        form.windowHandle()->close();  // as the window manager's close box asks
+        QApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        form.SetModalResult(mrOk);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+}
+
+TEST(Form, PlacedBesideAnotherWindowInsideTheScreen) {
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    TForm other, dialog;
+    dialog.SetBounds(0, 0, 262, 200);
+    struct Case {
+        QRect other;
+        QPoint expected;
+    } cases[] = {
+        {{100, 50, 320, 240}, {420, 50}},                                          // to its right
+        {{free.right() - 400, 50, 400, 300}, {free.right() - 400 - 262, 50}},       // to its left
+        {{0, free.bottom() - 20, free.width(), 300}, {0, free.bottom() + 1 - 200}},  // kept inside
+    };
+    for (const Case& c : cases) {
+        other.SetBounds(c.other.x(), c.other.y(), c.other.width(), c.other.height());
+        dialog.PlaceBeside(&other);
+        EXPECT_EQ(QPoint(dialog.Left(), dialog.Top()), c.expected) << c.other.x() << "," << c.other.y();
+    }
+}
+
+TEST(Form, CaptionsFitTheLayoutsAt11Pixels) {
+    TForm form;
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    TCheckBox box(form.ClientArea());
+    box.SetBounds(32, 80, 109, 13);
+    box.SetCaption("Proportional");
+    QFont bold = box.font();
+    bold.setBold(true);
+    box.setFont(bold);
+    const int mark = box.style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, &box);
+    EXPECT_LE(mark, 13) << "the mark fits the 13-pixel check box";
+    EXPECT_LE(QFontMetrics(bold).height(), 13) << "so does the caption";
+    EXPECT_LE(box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box) +
+                  box.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &box) +
+                  QFontMetrics(bold).horizontalAdvance("Proportional"),
+              109);
 }
 
 TEST(Form, ShowModalReturnsItsModalResultAndOnCloseMayRefuse) {

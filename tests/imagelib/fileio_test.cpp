@@ -1,9 +1,13 @@
 // Reading and replacing files: the information functions read only the head of a file,
 // and a replacing file keeps what the user had (mode, owner and group, the symbolic link
-// that names it).
+// that names it), reaches the disk before it takes the old one's name, and never takes
+// the name of a read-only file.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "picture_compare.h"
@@ -88,6 +92,79 @@ TEST(FileReplacement, KeepsModeOwnerAndLinks) {
             EXPECT_EQ(StatOf(owned).uid, 4321u);
             EXPECT_EQ(StatOf(owned).gid, 8765u);
         }
+    }
+}
+
+TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
+    TempFolder dir;
+    for (int type = 0; type < IL_TYPE_COUNT; ++type) {
+        SCOPED_TRACE(CodecOfType(type).extension);
+        const std::string ext = std::string(".") + CodecOfType(type).extension;
+        const std::string file = dir.File("ro" + ext), link = dir.File("link" + ext);
+        ASSERT_EQ(SavePicture(type, file, 7), IL_OK);
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+        const std::vector<unsigned char> before = ReadBytes(file);
+        EXPECT_EQ(SavePicture(type, file, 9), IL_CANNOT_CREATE);
+        EXPECT_EQ(SavePicture(type, link, 9), IL_CANNOT_CREATE);
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_EQ(StatOf(file).mode, 0444u);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".zelk-"), std::string::npos) << "left behind: " << entry.path();
+}
+
+// Every fsync the process makes while a log is open: what was synced, and which file the
+// watched name held at that moment.
+struct SyncEntry {
+    bool folder;
+    ino_t synced, named;  // named: 0 while the watched name holds no file
+};
+struct SyncLog {
+    explicit SyncLog(std::string watched) : watched(std::move(watched)) { open = this; }
+    ~SyncLog() { open = nullptr; }
+    std::string watched;
+    std::vector<SyncEntry> entries;
+    static inline SyncLog* open = nullptr;
+};
+
+}  // namespace
+
+// Stands in for the C library's fsync in this test program, to log the calls.
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    if (SyncLog* log = SyncLog::open) {
+        struct stat synced {}, named {};
+        fstat(fd, &synced);
+        if (stat(log->watched.c_str(), &named) != 0) named.st_ino = 0;
+        log->entries.push_back({S_ISDIR(synced.st_mode), synced.st_ino, named.st_ino});
+    }
+    return real(fd);
+}
+
+namespace {
+
+// The new file is synced while the old one still holds the name, and the folder after the
+// rename, so a crash right after an agreed overwrite leaves one of the two complete files.
+TEST(FileReplacement, SyncsTheNewFileBeforeTheRenameAndTheFolderAfter) {
+    TempFolder dir;
+    for (int type = 0; type < IL_TYPE_COUNT; ++type) {
+        SCOPED_TRACE(CodecOfType(type).extension);
+        const std::string file = dir.File(std::string("synced.") + CodecOfType(type).extension);
+        ASSERT_EQ(SavePicture(type, file, 7), IL_OK);
+        struct stat old {};
+        ASSERT_EQ(stat(file.c_str(), &old), 0);
+        SyncLog log(file);
+        ASSERT_EQ(SavePicture(type, file, 9), IL_OK);
+        struct stat now {};
+        ASSERT_EQ(stat(file.c_str(), &now), 0);
+        const auto fileSync = std::find_if(log.entries.begin(), log.entries.end(),
+                                           [&](const SyncEntry& e) { return !e.folder && e.synced == now.st_ino; });
+        ASSERT_NE(fileSync, log.entries.end()) << "the new file was never synced";
+        EXPECT_EQ(fileSync->named, old.st_ino) << "synced only after it took the name";
+        const auto folderSync = std::find_if(fileSync, log.entries.end(), [](const SyncEntry& e) { return e.folder; });
+        ASSERT_NE(folderSync, log.entries.end()) << "the folder was not synced after the new file";
+        EXPECT_EQ(folderSync->named, now.st_ino) << "the folder was synced before the rename";
     }
 }
 

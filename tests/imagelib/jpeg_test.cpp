@@ -40,6 +40,19 @@ protected:
         freeimage(&img);
         return rc;
     }
+    // Whether the decoder, loading the bytes from a file, notes them as cut short.
+    bool NotedCutShort(const std::vector<unsigned char>& bytes) {
+        WriteBytes(dir_.File("noted.jpg"), bytes);
+        JpgInfo info{};
+        imgdes img{};
+        if (jpeginfo(WinPath(dir_.File("noted.jpg")).c_str(), &info) != IL_OK ||
+            allocimage(&img, info.width, info.height, info.bitsPerPixel) != IL_OK)
+            return false;
+        LoadNotes notes{true};
+        EXPECT_EQ(loadjpgnoted(WinPath(dir_.File("noted.jpg")).c_str(), &img, 1, &notes), IL_OK);
+        freeimage(&img);
+        return notes.cutShort;
+    }
 
     TempFolder dir_;
     std::string source_;
@@ -232,7 +245,8 @@ TEST_F(JpegTest, DamagedFilesLoadAsFarAsTheyDecode) {
         const char* name;
         std::vector<unsigned char> bytes;
         int expected;
-        bool greyBottom;  // the last row is lost: mid-grey
+        bool greyBottom;         // the last row is lost: mid-grey
+        bool cutShort = false;   // loaded, and noted as cut short
     };
     const Case cases[] = {
         {"empty", {}, IL_BAD_JPG, false},
@@ -246,14 +260,18 @@ TEST_F(JpegTest, DamagedFilesLoadAsFarAsTheyDecode) {
         {"thousands of scans", repeatFirstScan(5000), IL_BAD_JPG, false},
         {"only the end marker missing", cut(baseline, baseline.size() - 2), IL_OK, false},
         {"bytes after the end marker", plus(baseline, {0x00, 0xFF, 0xDA, 0x12, 0x34}), IL_OK, false},
-        {"cut in the scan", cut(baseline, (scanData + baseline.size()) / 2), IL_OK, true},
+        {"cut in the scan", cut(baseline, (scanData + baseline.size()) / 2), IL_OK, true, true},
         {"corrupt data", corrupt, IL_OK, false},
-        {"cut in a progressive scan", cut(progressive, progressive.size() * 2 / 3), IL_OK, false},
+        {"cut in a progressive scan", cut(progressive, progressive.size() * 2 / 3), IL_OK, false, true},
+        {"cut between progressive scans", cut(progressive, FindMarker(progressive, 0xDA, progressive.size() / 2)),
+         IL_OK, false, true},
+        {"only the progressive end marker missing", cut(progressive, progressive.size() - 2), IL_OK, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RgbPicture picture;
         EXPECT_EQ(DecodeBytes(c.bytes, &picture), c.expected);
+        if (c.expected == IL_OK) EXPECT_EQ(NotedCutShort(c.bytes), c.cutShort);
         if (!c.greyBottom) continue;
         const size_t lastRow = static_cast<size_t>(picture.width) * (picture.height - 1) * 3;
         EXPECT_EQ(std::vector<uint8_t>(picture.rgb.begin() + static_cast<long>(lastRow), picture.rgb.end()),

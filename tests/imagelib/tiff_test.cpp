@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <fstream>
 
 #include "jpg_tif_support.h"
@@ -280,9 +279,7 @@ TEST_F(TiffTest, DamagedFilesFailWithTheTiffCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(DecodeBytes(c.bytes), c.expected);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 

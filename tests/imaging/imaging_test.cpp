@@ -1,9 +1,6 @@
 // The image core as the windows use it: type codes, slots, loading, saving, target names.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <algorithm>
 
@@ -68,26 +65,6 @@ protected:
     TempFolder dir_;
     DriveTable drives_;
     std::string oldCwd_;
-};
-
-// A limit on the size of files the process writes: a write past it fails with EFBIG, as
-// one fails on a full disk (SIGXFSZ, which would end the process, is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
 };
 
 }  // namespace
@@ -214,7 +191,7 @@ TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     Load("photo.bmp");
     ASSERT_EQ(ImageDesc.iBitsPerPixel, 24);
     for (const char* name : {"out.BMP", "out.PCX", "out.TIF", "out.tiff", "noext"}) {
-        SaveImage(name, 97);
+        EXPECT_EQ(SaveImage(name, 97), IL_OK);
         EXPECT_EQ(Identify(name, "%w %h %[bit-depth] %r"), "40 30 8 PseudoClass sRGB ") << name;
         EXPECT_EQ(MemoryFlags[3], 0) << "the 8-bit copy is released";
     }
@@ -222,8 +199,8 @@ TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     EXPECT_EQ(Identify("noext", "%m"), "TIFF");
     EXPECT_EQ(ImageDesc.iBitsPerPixel, 24) << "the picture stays 24-bit";
     EXPECT_EQ(ImageBits(&Image1), 24);
-    SaveImage("out.TGA", 97);
-    SaveImage("out.JPG", 60);
+    EXPECT_EQ(SaveImage("out.TGA", 97), IL_OK);
+    EXPECT_EQ(SaveImage("out.JPG", 60), IL_OK);
     EXPECT_EQ(Identify("out.TGA", "%m %[channels]"), "TGA srgb");
     EXPECT_EQ(Identify("out.JPG", "%m %Q"), "JPEG 60");
 
@@ -232,7 +209,7 @@ TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     SaveImage("pal.PCX", 97);
     EXPECT_EQ(Identify("pal.PCX", "%w %h %r %k"), "16 8 PseudoClass sRGB  " + Identify("pal.bmp", "%k"));
     boxes.Expect(IDOK);
-    SaveImage("pal.TGA", 97);
+    EXPECT_NE(SaveImage("pal.TGA", 97), IL_OK);
     EXPECT_EQ(boxes.texts().back(),
               "Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.");
     EXPECT_EQ(boxes.boxes().back().flags, unsigned(MB_OK | MB_ICONEXCLAMATION));
@@ -241,9 +218,26 @@ TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     EXPECT_TRUE(win::FileExists("D:\\pal.JPG")) << "an 8-bit picture is written as JPG too";
 
     boxes.Expect(IDOK);
-    SaveImage("D:\\no such folder\\x.BMP", 97);
+    EXPECT_EQ(SaveImage("D:\\no such folder\\x.BMP", 97), IL_CANNOT_CREATE);
     EXPECT_EQ(boxes.texts().back(), "Cannot create the file 'D:\\no such folder\\x.BMP'.");
     EXPECT_EQ(boxes.pending(), 0u);
+}
+
+// A deeper picture whose 8-bit copy cannot get its memory is not written, and the save
+// says so instead of passing for done.
+TEST_F(ImagingTest, AReductionWithoutMemoryIsReportedAndWritesNothing) {
+    MakePicture("-size 20x10 gradient:red-blue", "deep.bmp");
+    Load("deep.bmp");
+    ImageDesc.iWidth = ImageDesc.iHeight = 200000;  // an 8-bit copy past any allocation limit
+    for (const char* name : {"copy.BMP", "copy.PCX", "copy.TIF"}) {
+        SCOPED_TRACE(name);
+        MessageBoxScript boxes;
+        boxes.Expect(IDOK);
+        EXPECT_EQ(SaveImage(name, 97), IL_NO_MEMORY);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Insufficient memory to save!"});
+        EXPECT_FALSE(win::FileExists(Win(name)));
+        EXPECT_EQ(MemoryFlags[3], 0);
+    }
 }
 
 TEST_F(ImagingTest, ReductionsMakeAnEightBitCopyOnly) {
@@ -334,16 +328,24 @@ TEST_F(ImagingTest, SaveOverAsksBeforeReplacingAndNeverLosesTheOldFile) {
     SetFileListRefresher(nullptr);
 }
 
-TEST_F(ImagingTest, ConvertingBesideATargetThatDiffersOnlyInCaseAsksAndReplacesIt) {
+TEST_F(ImagingTest, ATargetThatDiffersOnlyInCaseIsAskedForByItsNameOnDiskAndNeverReplacedWhenChosen) {
     MakePicture("-size 12x6 xc:orange", "photo.jpg");
     MakePicture("-size 5x5 xc:blue", "photo.bmp");
+    const std::vector<unsigned char> original = ReadBytes(Host("photo.bmp"));
     MessageBoxScript boxes;
+    std::string message, notice;
+
+    // photo.bmp chosen with photo.jpg: photo.jpg's target photo.BMP is that file.
+    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg"), Win("PHOTO.BMP")}),
+                       message, notice);
+    EXPECT_EQ(message, "'photo.bmp' was chosen for this conversion and was not replaced.");
+    EXPECT_TRUE(boxes.boxes().empty()) << "nothing is asked about a file that is kept in any case";
+    EXPECT_EQ(ReadBytes(Host("photo.bmp")), original);
+
     boxes.Expect(IDYES);
-    std::string message;
-    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, message);
+    ConvertGraphicFile("D:\\", "photo.jpg", "BMP", 80, ConversionSources({Win("photo.jpg")}), message, notice);
     EXPECT_EQ(message, "");
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "'D:\\photo.BMP' exists.  Do you want to overwrite it?");
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'D:\\photo.bmp' exists.  Do you want to overwrite it?"});
     EXPECT_EQ(FolderNames(), (std::vector<std::string> {"photo.bmp", "photo.jpg"}));
     EXPECT_EQ(Identify("photo.bmp", "%w"), "12");
 }

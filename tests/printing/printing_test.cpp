@@ -1,20 +1,21 @@
 // The print dialog's checks, and pictures printed through it into PDF files and a CUPS
 // queue, read back with poppler's tools.
 #include <gtest/gtest.h>
-#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
-#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "platform/forms/application.h"
 #include "platform/imagelib/display/print.h"
@@ -24,6 +25,8 @@
 #include "platform/win/profile.h"
 #include "printing/frmPrint.h"
 #include "shell/globals.h"
+#include "cups.h"
+#include "modal.h"
 #include "support.h"
 
 namespace {
@@ -223,14 +226,15 @@ TEST_F(Printing, TechniqueChosenWithTheKeyboard) {
 }
 
 // The picture at the paper's corner, at width x height inches, inside its border, once
-// per copy on pages of one file.
+// per copy on pages of one file; a proportional height is exact, not whole inches.
 TEST_F(Printing, PrintedBoxAtThePapersCorner) {
     REQUIRE_POPPLER();
     struct Case {
         int width, height;
         std::string inches, copies;
-        int printedHeight;
-    } cases[] = {{640, 480, "8", "1", 6}, {480, 640, "8", "3", 10}};
+        double printedHeight;
+    } cases[] = {{640, 480, "8", "1", 6}, {480, 640, "8", "3", 10.667}, {640, 480, "3", "1", 2.25},
+                 {640, 480, "2", "2", 1.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         MakePicture(c.width, c.height, 24, [](int, int) { return 0xC0C0C0; });
@@ -245,12 +249,12 @@ TEST_F(Printing, PrintedBoxAtThePapersCorner) {
         const Box box = DarkBox(page, 250);
         EXPECT_EQ(box.left, 0);
         EXPECT_EQ(box.top, 0);
-        EXPECT_NEAR(box.right + 1, 8 * 50, 1);
+        EXPECT_NEAR(box.right + 1, std::stoi(c.inches) * 50, 1);
         EXPECT_NEAR(box.bottom + 1, c.printedHeight * 50, 1);
-        EXPECT_LT(page.At(0, 100), 40);           // border: black
-        EXPECT_LT(page.At(1, 100), 40);
-        EXPECT_NEAR(page.At(4, 100), 0xC0, 3);    // picture: its grey
-        EXPECT_GT(page.At(box.right + 5, 100), 250);
+        EXPECT_LT(page.At(0, 40), 40);           // border: black
+        EXPECT_LT(page.At(1, 40), 40);
+        EXPECT_NEAR(page.At(4, 40), 0xC0, 3);    // picture: its grey
+        EXPECT_GT(page.At(box.right + 5, 40), 250);
 
         // Each page holds the picture once, at its own size, one grey channel.
         std::string images;
@@ -412,45 +416,166 @@ TEST_F(Printing, PrintImageRefusesBadRequestsWithoutAPage) {
     EXPECT_EQ(printimage(nullptr, nullptr, PRT_COLOR, &Image1, &good, 0, nullptr), IL_PRINT_FAILED);
 }
 
-// The CUPS scheduler, started here when it is not running (as root, as CI runs), with a
-// cups-pdf queue as the default printer and a second queue that refuses jobs. False, with
-// the reason, when that cannot be had.
-bool CupsQueuesReady(std::string& why) {
-    if (RunCommand("lpstat -r | grep -q 'is running'") != 0) {
-        if (getuid() != 0 || RunCommand("/usr/sbin/cupsd") != 0) {
-            why = "the CUPS scheduler is not running and cannot be started here";
-            return false;
-        }
-        for (int i = 0; i < 50 && RunCommand("lpstat -r | grep -q 'is running'") != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// The object of the picture each page of the PDF draws, page by page.
+std::vector<std::string> PagePictureObjects(const std::string& pdf) {
+    std::string list;
+    RunCommand("pdfimages -list '" + pdf + "' | tail -n +3", &list);
+    std::istringstream lines(list);
+    std::vector<std::string> objects;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream columns(line);
+        std::string column;
+        for (int i = 0; i <= 10; ++i) columns >> column;  // page num type width height color comp bpc enc interp object
+        objects.push_back(column);
     }
-    const std::string add = "lpadmin -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -o printer-is-shared=no -p ";
-    std::string output;
-    if (RunCommand("(" + add + "ZelkPDF && lpadmin -d ZelkPDF && " + add + "ZelkRefuse && cupsreject ZelkRefuse)", &output)) {
-        why = "the cups-pdf queues cannot be added: " + output;
-        return false;
-    }
-    return true;
+    return objects;
 }
 
-// The newest PDF that cups-pdf wrote for a job titled "Zelk" since `since`.
-std::string CupsPdfOutput(time_t since) {
-    const std::string folder = std::string(getpwuid(getuid())->pw_dir) + "/PDF";
-    std::string newest;
-    RunCommand("find '" + folder + "' -maxdepth 1 -name 'Zelk*.pdf' -newermt @" + std::to_string(since - 1) +
-                   " -printf '%T@ %p\\n' | sort -n | tail -1 | cut -d' ' -f2-",
-               &newest);
-    while (!newest.empty() && newest.back() == '\n') newest.pop_back();
-    return newest;
+// Copies of one picture share one picture in the PDF, for every technique, and the file
+// grows by little more than a page for each copy.
+TEST_F(Printing, CopiesShareOnePicture) {
+    REQUIRE_POPPLER();
+    MakePicture(160, 120, 24, [](int x, int y) { return (x * 7 + y * 3) % 256 * 0x010101; });
+    for (TRadioButton* technique : {frmPrint->optionColor, frmPrint->optionHalftone, frmPrint->optionScatter}) {
+        SCOPED_TRACE(technique->Caption());
+        technique->SetChecked(true);
+        ASSERT_TRUE(PressOK("4", "1").empty());
+        const size_t one = ReadBytes(pdf_).size();
+        ASSERT_TRUE(PressOK("4", "12").empty());
+        EXPECT_EQ(PdfInfo("Pages"), "12");
+        const std::vector<std::string> objects = PagePictureObjects(pdf_);
+        ASSERT_EQ(objects.size(), 12u);
+        for (const std::string& object : objects) EXPECT_EQ(object, objects[0]);
+        EXPECT_LT(ReadBytes(pdf_).size(), one + 12 * 1024);
+    }
+}
+
+// A job prints what each call is given: the same slot with other pixels, or a screen at
+// another size, is made anew; Color embeds the picture once at any size.
+TEST_F(Printing, EachPageShowsThePictureAsItIsThen) {
+    REQUIRE_POPPLER();
+    MakePicture(8, 8, 24, [](int, int) { return 0x000000; });
+    HDC printer = CreateDC("pdf", "Zelk PDF", "FILE:" + pdf_, nullptr);
+    ASSERT_NE(printer, nullptr);
+    const RECT small{0, 0, 1000, 1000}, large{0, 0, 2000, 2000};
+    struct Page {
+        bool white;
+        int technique;
+        const RECT* rect;
+        bool sharesThePreviousPicture;
+    } pages[] = {
+        {false, PRT_HALFTONE, &small, false}, {true, PRT_HALFTONE, &small, false},
+        {true, PRT_HALFTONE, &large, false},  {true, PRT_COLOR, &small, false},
+        {true, PRT_COLOR, &large, true},
+    };
+    for (const Page& page : pages) {
+        if (page.white) std::memset(ImageRow(&Image1, 0), 0xFF, size_t(Image1.buffwidth) * 8);
+        ASSERT_EQ(printimage(nullptr, printer, page.technique, &Image1, page.rect, 0, nullptr), IL_OK);
+    }
+    ASSERT_TRUE(DeleteDC(printer));
+    const std::vector<std::string> objects = PagePictureObjects(pdf_);
+    ASSERT_EQ(objects.size(), std::size(pages));
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(i + 1);
+        if (i > 0) {
+            EXPECT_EQ(objects[i] == objects[i - 1], pages[i].sharesThePreviousPicture);
+        }
+        const std::string number = std::to_string(i + 1);
+        RunCommand("pdftoppm -r 20 -gray -f " + number + " -l " + number + " -singlefile '" + pdf_ + "' '" +
+                   out_.File("page") + "'");
+        const int level = ReadPnm(out_.File("page.pgm")).At(10, 10);
+        if (pages[i].white) EXPECT_GT(level, 215);
+        else EXPECT_LT(level, 40);
+    }
+}
+
+// A disk that fills while the PDF is written, made here with the process's file size
+// limit (the writer meets it as it meets a full disk): files stop growing at `bytes`
+// while the object lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previous_(signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    bool set() const { return set_; }
+
+private:
+    void (*previous_)(int);
+    struct rlimit saved_ {};
+    bool set_ = false;
+};
+
+// A full disk gives no success with a cut-off file, but the message, and no file; the
+// same job prints when there is room.
+TEST_F(Printing, AFullDiskPrintsNothingAndSaysSo) {
+    REQUIRE_POPPLER();
+    MakePicture(640, 480, 24, [](int x, int y) { return (x ^ y) % 256 * 0x010101; });
+    std::ofstream(pdf_) << "an older job";
+    std::vector<std::string> boxes;
+    {
+        FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.set());
+        boxes = PressOK("3", "2");
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"Nothing was printed. The print job could not be written in full to \"" +
+                                              pdf_ + "\"; the disk may be full."});
+    EXPECT_EQ(frmPrint->ModalResult(), mrOk);
+    EXPECT_FALSE(win::FileExists("C:" + pdf_));
+
+    EXPECT_TRUE(PressOK("3", "2").empty());
+    EXPECT_EQ(PdfInfo("Pages"), "2");
+    EXPECT_GT(ReadBytes(pdf_).size(), 64u * 1024);
+}
+
+// A spool file cut short by a full disk is not handed to the queue, and is removed.
+TEST_F(Printing, AFullDiskSpoolsNothingToTheQueue) {
+    REQUIRE_PRIVATE_CUPS(cups);
+    ASSERT_TRUE(cups.AddPdfQueue("ZelkPDF")) << cups.why();
+    SetDevice("ZelkPDF,CUPS,CUPS:");
+    MakePicture(640, 480, 24, [](int x, int y) { return (x ^ y) % 256 * 0x010101; });
+    const TempFolder spool;
+    const std::string oldTemp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", spool.path().c_str(), 1);
+    std::vector<std::string> boxes;
+    {
+        FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(full.set());
+        boxes = PressOK("3", "1");
+    }
+    if (oldTemp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", oldTemp.c_str(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string said = "Nothing was printed. The print job could not be written in full to \"" + spool.path() + "/";
+    EXPECT_EQ(boxes[0].rfind(said, 0), 0u) << boxes[0];
+    EXPECT_TRUE(std::filesystem::is_empty(spool.path()));
+    std::string jobs;
+    RunCommand("lpstat -W all -o ZelkPDF", &jobs);
+    EXPECT_EQ(jobs, "");
+}
+
+// The one PDF that cups-pdf wrote into `folder`, or an empty text.
+std::string CupsPdfOutput(const std::string& folder) {
+    std::string found;
+    RunCommand("find '" + folder + "' -maxdepth 1 -name '*.pdf'", &found);
+    while (!found.empty() && found.back() == '\n') found.pop_back();
+    return found.find('\n') == std::string::npos ? found : "";
 }
 
 // The default printer from CUPS, when win.ini names none: the picture goes through the
-// program's own print path into the cups-pdf queue, one job with a page per copy; a queue
-// that refuses jobs is named with CUPS's reason.
+// program's own print path into a cups-pdf queue of a scheduler of the test's own, one
+// job with a page per copy; a queue that refuses jobs is named with CUPS's reason.
 TEST_F(Printing, CupsQueue) {
     REQUIRE_POPPLER();
-    std::string why;
-    if (!CupsQueuesReady(why)) GTEST_SKIP() << why;
+    REQUIRE_PRIVATE_CUPS(cups);
+    ASSERT_TRUE(cups.AddPdfQueue("ZelkPDF") && cups.AddPdfQueue("ZelkRefuse")) << cups.why();
+    ASSERT_EQ(RunCommand("lpadmin -d ZelkPDF && cupsreject ZelkRefuse"), 0);
     std::remove(windows_.File("win.ini").c_str());
     std::string entry;
     GetProfileString("windows", "device", "", entry);
@@ -458,13 +583,11 @@ TEST_F(Printing, CupsQueue) {
 
     MakePicture(640, 480, 24, [](int x, int) { return x < 320 ? 0x000000 : 0xFFFFFF; });
     frmPrint->optionHalftone->SetChecked(true);
-    const time_t start = time(nullptr);
     EXPECT_TRUE(PressOK("4", "2").empty());
-    for (int i = 0; i < 200 && CupsPdfOutput(start).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pdf_ = CupsPdfOutput(start);
-    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let it finish writing
+    // The job is done once cups-pdf has ended, which is after its file is complete.
+    ASSERT_TRUE(WaitUntil([&] { return cups.QueueIdle("ZelkPDF"); }, 60000)) << cups.Log();
+    pdf_ = CupsPdfOutput(cups.OutputFolder());
+    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file\n" << cups.Log();
     EXPECT_EQ(PdfInfo("Pages"), "2");
     const Raster page = Render(25, true);
     EXPECT_LT(page.At(25, 20), 40);    // the black half, at the paper's corner
@@ -475,6 +598,43 @@ TEST_F(Printing, CupsQueue) {
     const std::vector<std::string> boxes = PressOK("4", "1");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Nothing was printed. The printer \"ZelkRefuse\" refused the job: ", 0), 0u) << boxes[0];
+}
+
+// A queue's page has its origin at the corner of the queue's imageable area, so that a
+// printer with margins loses none of the border; the job is named after the picture, and
+// a paused queue that holds it says so.
+TEST_F(Printing, QueuePrintsInsideItsMarginsAndNamesTheJob) {
+    REQUIRE_POPPLER();
+    REQUIRE_PRIVATE_CUPS(cups);
+    // cups-pdf's A4 page with margins of 1/2 inch at the sides and 3/4 inch at the top
+    // and bottom (in points).
+    const std::string ppd = out_.File("margins.ppd");
+    ASSERT_EQ(RunCommand("sed 's|^\\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: \"36 54 559 788\"|' '" +
+                         PrivateCups::PdfPpd() + "' > '" + ppd + "'"),
+              0);
+    ASSERT_TRUE(cups.AddPdfQueue("ZelkMargins", ppd)) << cups.why();
+    ASSERT_EQ(RunCommand("cupsdisable ZelkMargins"), 0);
+    SetDevice("ZelkMargins,CUPS,CUPS:");
+
+    MakePicture(640, 480, 24, [](int, int) { return 0xFFFFFF; });
+    ImageDesc.szFileName = "beach.jpg";
+    EXPECT_EQ(PressOK("4", "1", "24"),
+              std::vector<std::string>{"The printer \"ZelkMargins\" is paused; the job waits in its queue."});
+    EXPECT_EQ(frmPrint->ModalResult(), mrOk);
+    std::string jobs;
+    RunCommand("lpq -P ZelkMargins", &jobs);
+    EXPECT_NE(jobs.find("beach.jpg"), std::string::npos) << jobs;
+
+    ASSERT_EQ(RunCommand("cupsenable ZelkMargins"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return cups.QueueIdle("ZelkMargins"); }, 60000)) << cups.Log();
+    pdf_ = CupsPdfOutput(cups.OutputFolder());
+    ASSERT_FALSE(pdf_.empty()) << "cups-pdf wrote no file\n" << cups.Log();
+    // At 100 dpi: the 24-pixel border (1/50 inch) from 50, 75 to 4 x 3 inches further.
+    const Box box = DarkBox(Render(100, true), 128);
+    EXPECT_NEAR(box.left, 50, 1);
+    EXPECT_NEAR(box.top, 75, 1);
+    EXPECT_NEAR(box.right + 1, 50 + 400, 1);
+    EXPECT_NEAR(box.bottom + 1, 75 + 300, 1);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Smoke test: the real program under Xvfb. Starts zelk with a fresh start-up folder given
 # on its command line, finds its window by title, sends Escape to the file list, and
 # checks that the program ended by itself with status 0 after writing the two-byte options
-# file in that folder.
+# file in that folder. Then starts it with a picture given, which opens in the image window
+# at once; Escape closes that window and a second Escape ends the program.
 set -u
 zelk=$1
 for tool in Xvfb xdotool; do
@@ -44,31 +45,60 @@ unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# The window with a title matching the pattern, once it shows and holds the keyboard focus.
+focused_window() {
+  local window
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1)
+  [ -n "$window" ] || fail "no window titled like \"$1\" appeared"
+  for _ in $(seq 100); do
+    xdotool windowfocus "$window" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && { echo "$window"; return; }
+    sleep 0.1
+  done
+  fail "the window titled like \"$1\" did not take the keyboard focus"
+}
+
+# Waits for zelk to end by itself; fails unless it ended with status 0.
+ended_by_itself() {
+  local status=""
+  for _ in $(seq 200); do
+    if ! kill -0 "$zelk_pid" 2>/dev/null; then
+      wait "$zelk_pid"
+      status=$?
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$status" ] || fail "zelk did not end after Escape"
+  zelk_pid=""
+  [ "$status" -eq 0 ] || fail "zelk ended with status $status"
+}
+
 # Started from elsewhere with the folder given, as if started there.
 mkdir "$work/start"
 cd "$work"
 "$zelk" "$work/start" >"$work/zelk.log" 2>&1 &
 zelk_pid=$!
-
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Zelk For Windows 3.01$" | head -n1)
-[ -n "$window" ] || fail "the window \"Zelk For Windows 3.01\" did not appear"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.5
+focused_window "^Zelk For Windows 3.01$" >/dev/null
 xdotool key Escape
-
-status=""
-for _ in $(seq 200); do
-  if ! kill -0 "$zelk_pid" 2>/dev/null; then
-    wait "$zelk_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$status" ] || fail "zelk did not end after Escape"
-zelk_pid=""
-[ "$status" -eq 0 ] || fail "zelk ended with status $status"
+ended_by_itself
 [ -f start/zelk30.opt ] || fail "zelk30.opt was not written in the folder given"
 size=$(stat -c %s start/zelk30.opt)
 [ "$size" -eq 2 ] || fail "zelk30.opt holds $size bytes, not 2"
 echo "zelk started, showed its window, and ended on Escape with zelk30.opt written"
+
+# Started with a picture given: it opens in the image window, in the picture's folder.
+mkdir "$work/pictures"
+printf 'P6\n4 3\n255\n%036d' 0 >"$work/pictures/photo.ppm"
+convert=/usr/bin/convert
+[ -x "$convert" ] || { echo "ImageMagick is not installed; the picture given is not tried"; exit 0; }
+"$convert" "$work/pictures/photo.ppm" "BMP3:$work/pictures/photo.bmp" || fail "no fixture picture"
+"$zelk" "$work/pictures/photo.bmp" >"$work/zelk.log" 2>&1 &
+zelk_pid=$!
+focused_window '^photo\.bmp\(4 x 3 x 24\)' >/dev/null
+xdotool key Escape
+focused_window "^Zelk For Windows 3.01$" >/dev/null
+xdotool key Escape
+ended_by_itself
+[ -f pictures/zelk30.opt ] || fail "zelk30.opt was not written in the picture's folder"
+echo "zelk started with a picture opened it in the image window and ended on two Escapes"

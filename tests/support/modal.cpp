@@ -16,22 +16,33 @@ void EndEveryLoop() {
 }
 }  // namespace
 
-void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs) {
+void WhenTrue(std::function<bool()> condition, std::function<void()> action, const std::string& what,
+              int timeoutMs) {
     auto* poll = new QTimer;
     auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
-    QObject::connect(poll, &QTimer::timeout, [poll, started, action = std::move(action), timeoutMs] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-        } else if (QDateTime::currentMSecsSinceEpoch() - *started > timeoutMs) {
-            poll->stop();
-            poll->deleteLater();
-            ADD_FAILURE() << "no modal window was shown within " << timeoutMs << " ms";
-            EndEveryLoop();
-        }
-    });
+    QObject::connect(poll, &QTimer::timeout,
+                     [poll, started, condition = std::move(condition), action = std::move(action), what, timeoutMs] {
+                         if (condition()) {
+                             poll->stop();
+                             poll->deleteLater();
+                             action();
+                         } else if (QDateTime::currentMSecsSinceEpoch() - *started > timeoutMs) {
+                             poll->stop();
+                             poll->deleteLater();
+                             ADD_FAILURE() << what << " did not happen within " << timeoutMs << " ms";
+                             EndEveryLoop();
+                         }
+                     });
     poll->start(10);
+}
+
+void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs) {
+    WhenTrue([] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->isVisible();
+    },
+             [action = std::move(action)] { action(QApplication::activeModalWidget()); }, "a modal window's showing",
+             timeoutMs);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -2,8 +2,14 @@
 #pragma once
 #include <QTimer>
 #include <functional>
+#include <string>
 
 class QWidget;
+
+// Runs `action` once `condition` holds, polled from the event loop. When it does not
+// within timeoutMs, the test fails, naming `what`, and every running event loop is ended.
+void WhenTrue(std::function<bool()> condition, std::function<void()> action, const std::string& what,
+              int timeoutMs = 5000);
 
 // Runs `action` on the next modal window once it is shown. When none is shown within
 // timeoutMs, the test fails and every running event loop is ended.

@@ -2,6 +2,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <deque>
 #include <string>
 #include <vector>
@@ -59,3 +62,18 @@ std::string ImageMagick();
 
 void WriteBytes(const std::string& hostPath, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadBytes(const std::string& hostPath);
+
+// A limit on the size of files the process writes, for the life of the object: a write
+// past it fails with EFBIG, as one fails on a full disk (SIGXFSZ, which would end the
+// process, is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
+};

@@ -1,7 +1,10 @@
 // zelkconv as a user runs it: every format pair, the overwrite answers, exit status, jobs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +72,8 @@ TEST(Zelkconv, AnswersReportsAndExitStatus) {
     EXPECT_EQ(ReadBytes(dir.File("a.JPG")), (std::vector<unsigned char> {'o', 'l', 'd'})) << "--no keeps it";
 
     EXPECT_EQ(Zelkconv("convert --to JPG --yes " + dir.File("a.bmp") + " " + dir.File("bad.pcx"), &output), "1");
-    EXPECT_NE(output.find(dir.File("bad.pcx") + ": 'bad.pcx' is a bad PCX file."), std::string::npos) << output;
+    EXPECT_NE(output.find("'" + dir.File("bad.pcx") + "' is a bad PCX file.\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find(dir.File("bad.pcx") + ": "), std::string::npos) << "the file is named once: " << output;
     EXPECT_EQ(Identify(dir.File("a.JPG")).substr(0, 4), "JPEG") << "--yes replaces it";
 
     // A picture of fewer than 24 bits is refused for TGA, with the program's message.
@@ -81,9 +85,7 @@ TEST(Zelkconv, AnswersReportsAndExitStatus) {
     EXPECT_NE(output.find("File: " + dir.File("e.tif") + "\nDimensions: 31 x 17\nSize: "), std::string::npos)
         << output;
     EXPECT_NE(output.find(" bytes\nBits/Pixel: 24\n"), std::string::npos) << output;
-    EXPECT_NE(output.find(dir.File("gone.bmp") + ": Can't open '" + dir.File("gone.bmp") + "'."),
-              std::string::npos)
-        << output;
+    EXPECT_NE(output.find("\nCan't open '" + dir.File("gone.bmp") + "'."), std::string::npos) << output;
 
     EXPECT_EQ(Zelkconv("convert --to GIF " + dir.File("a.bmp"), &output), "2");
     EXPECT_EQ(Zelkconv("--help", &output), "0");
@@ -184,14 +186,13 @@ TEST(Zelkconv, SaysWhatIsWrongWithEachFileInTheOrderGiven) {
         const std::string bad = dir.File("bad" + std::to_string(i) + ".pcx");
         WriteBytes(bad, std::vector<unsigned char>(40 + i, 1));
         files.push_back(bad);
-        expected.push_back(bad + ": 'bad" + std::to_string(i) + ".pcx' is a bad PCX file.");
+        expected.push_back("'" + bad + "' is a bad PCX file.");
         files.push_back(dir.File("a.bmp"));
     }
     files.insert(files.end(), {dir.File("folder.jpg"), dir.File("photo.jpeg"), dir.File("gone.tga")});
-    expected.insert(expected.end(), {dir.File("folder.jpg") + ": '" + dir.File("folder.jpg") + "' is a folder, not a picture file.",
-                                     dir.File("photo.jpeg") + ": '" + dir.File("photo.jpeg") +
-                                         "' is not a BMP, JPG, PCX, TGA or TIF file name.",
-                                     dir.File("gone.tga") + ": Can't open 'gone.tga'. (No such file or directory)"});
+    expected.insert(expected.end(), {"'" + dir.File("folder.jpg") + "' is a folder, not a picture file.",
+                                     "'" + dir.File("photo.jpeg") + "' is not a BMP, JPG, PCX, TGA or TIF file name.",
+                                     "Can't open '" + dir.File("gone.tga") + "'. (No such file or directory)"});
     std::string list, output;
     for (const std::string& f : files) list += " " + f;
     EXPECT_EQ(Zelkconv("convert -t JPG -y -j 4 --out-dir " + dir.File("out") + list, &output),
@@ -357,4 +358,204 @@ TEST(Zelkconv, SaysWhichLimitOfTheFormatThePicturePasses) {
         EXPECT_TRUE(Contains(output, c.said)) << output;
         EXPECT_TRUE(ReadBytes(dir.File(std::string("wide.") + c.type)).empty());
     }
+}
+
+TEST(Zelkconv, AFileGivenIsNeverReplacedAndAQuestionNamesTheFileOnDisk) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    ASSERT_EQ(RunCommand(im + " " + dir.File("src.ppm") + " -type Palette " + dir.File("photo.BMP")), 0);
+    ASSERT_EQ(RunCommand("cp " + dir.File("b.jpg") + " " + dir.File("photo.jpg")), 0);
+    const std::vector<unsigned char> original = ReadBytes(dir.File("photo.jpg"));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        std::string output;
+        EXPECT_EQ(Zelkconv(std::string("convert --to JPG --yes --jobs ") + jobs + " " + dir.File("photo.BMP") + " " +
+                               dir.File("photo.jpg") + " " + dir.File("a.bmp"),
+                           &output),
+                  "1");
+        EXPECT_EQ(Lines(output), std::vector<std::string>{dir.File("photo.BMP") +
+                                                          ": 'photo.jpg' was chosen for this conversion and was not "
+                                                          "replaced."});
+        EXPECT_EQ(ReadBytes(dir.File("photo.jpg")), original);
+        EXPECT_EQ(Identify(dir.File("a.JPG")).substr(0, 4), "JPEG") << "the other files are converted";
+    }
+
+    std::string output;
+    EXPECT_EQ(Zelkconv("convert --to JPG " + dir.File("photo.BMP") + " < /dev/null", &output), "0");
+    EXPECT_TRUE(Contains(output, "'" + dir.File("photo.jpg") + "' exists.  Do you want to overwrite it? [y/n]"))
+        << output;
+    EXPECT_EQ(ReadBytes(dir.File("photo.jpg")), original);
+}
+
+// A read-only file is not replaced, with the program's message, by either command.
+TEST(Zelkconv, LeavesAReadOnlyFileAsItIs) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    const std::string commands[] = {"apply --yes --out " + dir.File("a.TGA") + " " + dir.File("b.jpg"),
+                                    "convert --to TGA --yes " + dir.File("a.bmp")};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        WriteBytes(dir.File("a.TGA"), {'o', 'l', 'd'});
+        ASSERT_EQ(chmod(dir.File("a.TGA").c_str(), 0444), 0);
+        std::string output;
+        EXPECT_EQ(Zelkconv(command + " 2>&1", &output), "1");
+        EXPECT_TRUE(Contains(output, "Cannot create the file '")) << output;
+        EXPECT_EQ(ReadBytes(dir.File("a.TGA")), (std::vector<unsigned char>{'o', 'l', 'd'}));
+        ASSERT_EQ(chmod(dir.File("a.TGA").c_str(), 0644), 0);
+    }
+}
+
+namespace {
+
+// The value of a field in one JSON line of zelkconv: a string's text, or the text of a
+// number or null.
+std::string Field(const std::string& line, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    size_t at = line.find(key);
+    if (at == std::string::npos) return "<none>";
+    at += key.size();
+    if (line[at] != '"') return line.substr(at, line.find_first_of(",}", at) - at);
+    std::string text;
+    for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\') ++at;
+        text += line[at] == 'n' && line[at - 1] == '\\' ? '\n' : line[at];
+    }
+    return text;
+}
+
+// A picture as it is written into a JPEG cut short: its first rows are there, the rest
+// is missing.
+void MakeCutShortJpeg(const std::string& im, const std::string& whole, const std::string& cut) {
+    ASSERT_EQ(RunCommand(im + " -size 64x64 plasma: -quality 90 " + whole), 0);
+    std::vector<unsigned char> bytes = ReadBytes(whole);
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(cut, bytes);
+}
+
+}  // namespace
+
+// zelkconv as a worker of GNU parallel: the names come down each worker's standard input
+// in slices, every file gets one JSON line, every target is written once, and a worker
+// that met a bad file ends with status 1.
+TEST(Zelkconv, WorksUnderGnuParallel) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    REQUIRE_TOOL(parallel, "/usr/bin/parallel");
+    TempFolder dir;
+    ASSERT_EQ(RunCommand(im + " -size 3x2 xc:orange -type TrueColor " + dir.File("seed.bmp")), 0);
+    const std::vector<unsigned char> picture = ReadBytes(dir.File("seed.bmp"));
+    std::string list;
+    std::set<std::string> bad;
+    for (int i = 0; i < 500; ++i) {
+        const bool isBad = i % 97 == 13;
+        const std::string name = dir.File("p" + std::to_string(i) + (isBad ? ".pcx" : ".bmp"));
+        WriteBytes(name, isBad ? std::vector<unsigned char>(40, 1) : picture);
+        if (isBad) bad.insert(name);
+        list += name + "\n";
+    }
+    WriteBytes(dir.File("list"), std::vector<unsigned char>(list.begin(), list.end()));
+    // parallel keeps its settings under HOME: the temporary folder, not the user's.
+    std::string output;
+    const int status = RunCommand("cd " + dir.path() + " && HOME=" + dir.path() + " TMPDIR=" + dir.path() + " " +
+                                      parallel + " --will-cite --pipe -N 20 -j 4 --joblog " + dir.File("log") + " " +
+                                      ZELKCONV + " convert --to TGA --yes --jobs 1 --json --files-from - < list",
+                                  &output);
+    EXPECT_NE(status, 0);
+    std::map<std::string, int> linesOfSource;
+    std::set<std::string> targets;
+    for (const std::string& line : Lines(output)) {
+        if (line.empty()) continue;
+        const std::string source = Field(line, "source");
+        ++linesOfSource[source];
+        EXPECT_EQ(Field(line, "result"), bad.count(source) ? "failed" : "converted") << line;
+        if (!bad.count(source)) {
+            EXPECT_TRUE(targets.insert(Field(line, "target")).second) << line;
+            EXPECT_EQ(ReadBytes(Field(line, "target")).size(), 18u + 3 * 2 * 3) << line;
+        }
+    }
+    EXPECT_EQ(linesOfSource.size(), 500u);
+    for (const auto& [source, count] : linesOfSource) EXPECT_EQ(count, 1) << source;
+    EXPECT_EQ(targets.size(), 500u - bad.size());
+    // The job log: 25 workers, those with a bad file among their names ended with 1.
+    std::vector<unsigned char> log = ReadBytes(dir.File("log"));
+    std::map<std::string, int> workersByStatus;
+    for (const std::string& line : Lines(std::string(log.begin(), log.end()))) {
+        std::vector<std::string> columns;
+        for (size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+            tab = std::min(line.find('\t', at), line.size());
+            columns.push_back(line.substr(at, tab - at));
+        }
+        if (columns.size() > 6 && columns[0] != "Seq") ++workersByStatus[columns[6]];
+    }
+    EXPECT_EQ(workersByStatus, (std::map<std::string, int>{{"0", 25 - static_cast<int>(bad.size())},
+                                                           {"1", static_cast<int>(bad.size())}}));
+}
+
+// A list of names (NUL-separated here), a run that resumes, and a JPEG cut short.
+TEST(Zelkconv, ResumesFromAListOfNames) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    MakeCutShortJpeg(im, dir.File("whole.jpg"), dir.File("cut short.jpg"));
+    const std::string names = dir.File("a.bmp") + '\0' + dir.File("cut short.jpg") + '\0' + dir.File("c.pcx") + '\0';
+    WriteBytes(dir.File("list"), std::vector<unsigned char>(names.begin(), names.end()));
+
+    std::string output;
+    EXPECT_EQ(Zelkconv("convert -t TGA -y --null --files-from " + dir.File("list") + " 2>&1", &output), "0");
+    EXPECT_EQ(output, "warning: '" + dir.File("cut short.jpg") + "' is cut short: part of the picture is missing.\n");
+    EXPECT_EQ(Identify(dir.File("cut short.TGA")).substr(0, 9), "TGA 64 64") << "it is converted all the same";
+
+    // Again with --skip-existing: only the file changed since is converted.
+    ASSERT_EQ(RunCommand("touch -d '1 hour ago' " + dir.File("a.TGA") + " && touch " + dir.File("c.pcx")), 0);
+    EXPECT_EQ(Zelkconv("convert -t TGA -y --skip-existing --json --null --files-from " + dir.File("list") + " " +
+                           dir.File("e.tif"),
+                       &output),
+              "0");
+    const std::vector<std::string> lines = Lines(output);
+    ASSERT_EQ(lines.size(), 4u) << output;
+    struct {
+        std::string source, target, result, message;
+    } expected[] = {
+        {dir.File("e.tif"), dir.File("e.TGA"), "converted", ""},
+        {dir.File("a.bmp"), dir.File("a.TGA"), "converted", ""},
+        {dir.File("cut short.jpg"), dir.File("cut short.TGA"), "skipped",
+         "'" + dir.File("cut short.TGA") + "' is newer than its source; it was kept."},
+        {dir.File("c.pcx"), dir.File("c.TGA"), "converted", ""},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(Field(lines[i], "source"), expected[i].source);
+        EXPECT_EQ(Field(lines[i], "target"), expected[i].target);
+        EXPECT_EQ(Field(lines[i], "result"), expected[i].result);
+        EXPECT_EQ(Field(lines[i], "message"), expected[i].message);
+        EXPECT_GE(std::stoi(Field(lines[i], "milliseconds")), 0);
+    }
+
+    // A file passed over has no target; a file that fails says why.
+    WriteBytes(dir.File("bad.jpg"), {'x'});
+    EXPECT_EQ(Zelkconv("convert -t TGA -y --json " + dir.File("d.tga") + " " + dir.File("bad.jpg"), &output), "1");
+    ASSERT_EQ(Lines(output).size(), 2u) << output;
+    const std::string passedOver = Lines(output)[0], failed = Lines(output)[1];
+    EXPECT_EQ(passedOver.substr(0, passedOver.find(",\"milliseconds\":")),
+              "{\"source\":\"" + dir.File("d.tga") + "\",\"target\":null,\"result\":\"skipped\",\"message\":\"\"");
+    EXPECT_EQ(Field(failed, "result"), "failed");
+    EXPECT_EQ(Field(failed, "message"), "'" + dir.File("bad.jpg") + "' is a bad JPG file.");
+
+    struct {
+        std::string args, said;
+    } wrong[] = {
+        {"convert -t BMP --null x.bmp", "zelkconv: --null needs --files-from"},
+        {"convert -t BMP --files-from - < /dev/null",
+         "zelkconv: --files-from - needs --yes or --no: standard input holds the names"},
+        {"convert -t BMP -y --files-from " + dir.File("none"),
+         "zelkconv: --files-from: cannot read '" + dir.File("none") + "' (No such file or directory)"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.args);
+        EXPECT_EQ(Zelkconv(w.args + " 2>&1", &output), "2");
+        EXPECT_EQ(Lines(output)[0], w.said);
+    }
+    EXPECT_EQ(Zelkconv("convert -t BMP -y --files-from - < /dev/null 2>&1", &output), "0") << "an empty list is no error";
+    EXPECT_EQ(output, "");
 }

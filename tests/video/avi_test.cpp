@@ -14,6 +14,7 @@
 #include "movies.h"
 #include "platform/forms/application.h"
 #include "platform/imagelib/display/qimage.h"
+#include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -142,6 +143,17 @@ TEST_F(AviPlayer, SaveCommandsWaitForPauseThenSaveTheFrameShown) {
         BmpInfo bmp{};
         EXPECT_EQ(bmpinfo(("clip_" + frame + ".bmp").c_str(), &bmp), IL_OK);
         EXPECT_EQ(bmp.biWidth, 96);
+
+        // A frame that cannot be written is reported, never announced as saved.
+        std::remove(("clip_" + frame + ".bmp").c_str());
+        boxes.Expect(IDOK);
+        {
+            FileSizeLimit disk(100);
+            frmAvi->mnuSaveFrameBMP->Click();
+        }
+        EXPECT_EQ(boxes.texts().back(), "Your hard drive is full.  Please clear off some space and try again.");
+        EXPECT_EQ(boxes.texts().size(), 3u);
+        EXPECT_FALSE(win::FileExists("C:\\clip_" + frame + ".bmp"));
     });
 }
 

@@ -64,6 +64,37 @@ TEST_F(ViewerTest, SaveAsWritesTheDerivedNameAtTheEntrysQuality) {
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'my.JPG' exists.  Do you want to overwrite it?"});
 }
 
+// A save that fails keeps the changes counted, so that closing still asks about them.
+TEST_F(ViewerTest, AFailedSaveKeepsTheChangesCounted) {
+    WritePicture("photo.bmp", 64, 48);
+    Open("photo.bmp");
+    frmImage->mnuEffectsNegative->Click();
+    const auto before = ReadBytes(c_.File("photo.bmp"));
+    const std::string full = "Your hard drive is full.  Please clear off some space and try again.";
+    struct Case {
+        const char* what;
+        TMenuItem* TfrmImage::*entry;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"Save", &TfrmImage::mnuFileSave, {"'photo.bmp' exists.  Do you want to overwrite it?", full}},
+        {"Save As PCX", &TfrmImage::mnuFileSaveAsPCX, {full}},
+        {"Save As JPG", &TfrmImage::mnuSaveAsJPG90, {full}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxScript boxes;
+        for (size_t i = 1; i < c.boxes.size(); ++i) boxes.Expect(IDYES);
+        boxes.Expect(IDOK);
+        {
+            FileSizeLimit disk(100);
+            (frmImage->*c.entry)->Click();
+        }
+        EXPECT_EQ(boxes.texts(), c.boxes);
+        EXPECT_EQ(giEditFlag, 1);
+    }
+    EXPECT_EQ(ReadBytes(c_.File("photo.bmp")), before);
+}
+
 TEST_F(ViewerTest, CopyPutsThePictureOnTheClipboardAndASecondCopyReplacesIt) {
     WritePicture("c.bmp", 5, 3);
     Open("c.bmp");
@@ -116,22 +147,42 @@ private:
     std::optional<std::string> old_;
 };
 
+// The desktop's setting names the file by a URI: the Windows folder's space and '#'
+// percent-encoded.
 TEST_F(ViewerTest, WallpaperWritesTheFileAndSetsItThroughTheDesktopsTool) {
     TempFolder tools;
     DesktopTool gsettings(tools, "gsettings");
     Setting path("PATH", tools.path()), desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME"),
-        folder("ZELK_WINDOWS_DIR", c_.File("WINDOWS"));
+        folder("ZELK_WINDOWS_DIR", c_.File("My Pictures #1"));
     WritePicture("w.bmp", 6, 4);
     Open("w.bmp");
     frmImage->mnuEffectsWallpaper->Click();
-    const std::string file = c_.File("WINDOWS/zelk30.bmp");
     BmpInfo info{};
-    ASSERT_EQ(bmpinfo(Win("WINDOWS\\zelk30.bmp").c_str(), &info), IL_OK);
+    ASSERT_EQ(bmpinfo(Win("My Pictures #1\\zelk30.bmp").c_str(), &info), IL_OK);
     EXPECT_EQ(info.biBitCount, 8);
-    const std::string uri = "file://" + file;
+    const std::string uri = "file://" + c_.File("My%20Pictures%20%231/zelk30.bmp");  // c_ has no such characters
     EXPECT_EQ(gsettings.Calls(), "set\norg.gnome.desktop.background\npicture-uri\n" + uri +
                                      "\nset\norg.gnome.desktop.background\npicture-uri-dark\n" + uri + "\n");
     EXPECT_EQ(giEditFlag, 0);
+}
+
+// A wallpaper file that cannot be written is reported, and the desktop keeps its own.
+TEST_F(ViewerTest, WallpaperThatCannotBeWrittenLeavesTheDesktopAlone) {
+    TempFolder tools;
+    DesktopTool gsettings(tools, "gsettings");
+    Setting path("PATH", tools.path()), desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME"),
+        folder("ZELK_WINDOWS_DIR", c_.File("WINDOWS"));
+    WritePicture("w.bmp", 64, 48);
+    Open("w.bmp");
+    MessageBoxScript boxes;
+    boxes.Expect(IDOK);
+    {
+        FileSizeLimit disk(100);
+        frmImage->mnuEffectsWallpaper->Click();
+    }
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Your hard drive is full.  Please clear off some space and try again."});
+    EXPECT_EQ(gsettings.Calls(), "");
 }
 
 TEST_F(ViewerTest, WallpaperWithoutAnyDesktopToolSaysSo) {

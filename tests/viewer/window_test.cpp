@@ -8,6 +8,8 @@
 #include "modal.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
+#include "slideshow/frmBlack.h"
+#include "video/frmAvi.h"
 #include "viewer/frmAmount.h"
 #include "viewer/frmResize.h"
 #include "viewer_support.h"
@@ -25,6 +27,22 @@ void ViewWhileShown(const std::string& path, const std::string& name, std::funct
     gszGraphicFile = path;
     WhenModalShown([&](QWidget*) { inside(); });
     ViewGraphic(path, name);
+}
+
+// An opening copies nothing into the backup slot; the first effect takes the backup, and
+// Undo brings back the picture as loaded.
+TEST_F(ViewerTest, TheBackupIsTakenByTheFirstCommandThatNeedsIt) {
+    WritePicture("photo.bmp", 40, 30);
+    ViewWhileShown(Win("photo.bmp"), "photo.bmp", [] {
+        const std::vector<uint8_t> loaded(ImageRow(&Image1, 0), ImageRow(&Image1, 0) + 40 * 3);
+        ASSERT_EQ(MemoryFlags[1], 1);
+        EXPECT_EQ(std::count(ImageRow(&Image2, 0), ImageRow(&Image2, 0) + 40 * 3, 0), 40 * 3) << "untouched";
+        frmImage->mnuEffectsNegative->Click();
+        EXPECT_EQ(std::vector<uint8_t>(ImageRow(&Image2, 0), ImageRow(&Image2, 0) + 40 * 3), loaded);
+        frmImage->mnuEditUndo->Click();
+        EXPECT_EQ(std::vector<uint8_t>(ImageRow(&Image1, 0), ImageRow(&Image1, 0) + 40 * 3), loaded);
+        QTest::keyClick(frmImage, Qt::Key_Escape);
+    });
 }
 
 TEST_F(ViewerTest, CaptionCarriesSizeDepthAndLoadTime) {
@@ -151,6 +169,88 @@ TEST_F(ViewerTest, KeysAndWheelScrollTenPixelsAPressClamped) {
     EXPECT_EQ(wheel(-120, Qt::ShiftModifier), P(25, 0));
 }
 
+// The picture's colour at a client point of the window as painted (0x00BBGGRR).
+int32_t PaintedColour(QPoint at) {
+    const QRgb painted = frmImage->grab().toImage().pixel(at);
+    return qBlue(painted) << 16 | qGreen(painted) << 8 | qRed(painted);
+}
+
+// F fits the picture into the window and goes back to one to one where it was; Ctrl+wheel
+// zooms around the pointer between the fit and 8 x; a scroll key returns to one to one.
+TEST_F(ViewerTest, FitAndZoomChangeTheViewOnly) {
+    WritePicture("big.bmp", 2000, 1500);
+    Open("big.bmp");
+    frmImage->resize(frmImage->size());  // the window at the size opening gave it
+    QTest::keyClick(frmImage, Qt::Key_End);
+    const int endX = giLeft, endY = giTop;
+    ASSERT_GT(endX, 0);
+
+    QTest::keyClick(frmImage, Qt::Key_F);
+    ASSERT_TRUE(frmImage->Zoomed());
+    const double fit = std::min(frmImage->ClientWidth() / 2000.0, frmImage->ClientHeight() / 1500.0);
+    EXPECT_DOUBLE_EQ(frmImage->ZoomScale(), fit);
+    const QPoint centre(frmImage->ClientWidth() / 2, frmImage->ClientHeight() / 2);
+    EXPECT_NE(PaintedColour(centre), 0) << "the picture is painted, scaled";
+    const int barX = int((frmImage->ClientWidth() - 2000 * fit) / 2) - 2, barY = int((frmImage->ClientHeight() - 1500 * fit) / 2) - 2;
+    EXPECT_EQ(PaintedColour(QPoint(std::max(barX, 0), std::max(barY, 0))), 0) << "centred on black";
+    QTest::keyClick(frmImage, Qt::Key_F);
+    EXPECT_FALSE(frmImage->Zoomed());
+    EXPECT_EQ(std::make_pair(giLeft, giTop), std::make_pair(endX, endY));
+    EXPECT_EQ(PaintedColour(QPoint(3, 4)), PatternColour(endX + 3, endY + 4));
+
+    auto zoom = [](int notches, QPoint at) {
+        QWheelEvent event(at, frmImage->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(frmImage, &event);
+        return frmImage->ZoomScale();
+    };
+    const QPoint pointer(40, 30);
+    EXPECT_DOUBLE_EQ(zoom(2, pointer), 2.0);
+    EXPECT_EQ(PaintedColour(pointer), PatternColour(endX + 40, endY + 30)) << "the point under the pointer stays";
+    EXPECT_DOUBLE_EQ(zoom(10, pointer), 8.0);
+    EXPECT_DOUBLE_EQ(zoom(-20, pointer), fit);
+    EXPECT_EQ(std::make_pair(giLeft, giTop), std::make_pair(endX, endY)) << "zooming leaves the offsets";
+    QTest::keyClick(frmImage, Qt::Key_Left);
+    EXPECT_FALSE(frmImage->Zoomed());
+    EXPECT_EQ(giLeft, endX - 10);
+    EXPECT_EQ(ImageWidth(&Image1), 2000) << "the picture itself is untouched";
+}
+
+// Page keys scroll by the window's height, or width with Ctrl; End goes to the far
+// corner; dragging with the left button pans; all clamped.
+TEST_F(ViewerTest, PageKeysEndAndDraggingScrollClamped) {
+    WritePicture("huge.bmp", 3000, 2500);
+    Open("huge.bmp");
+    const int page = frmImage->ClientHeight(), across = frmImage->ClientWidth();
+    const int greatestX = gScrolling[2], greatestY = gScrolling[3];
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(frmImage, key, modifiers);
+        return std::make_pair(giLeft, giTop);
+    };
+    using P = std::pair<int, int>;
+    EXPECT_EQ(press(Qt::Key_PageDown), P(0, page));
+    EXPECT_EQ(press(Qt::Key_PageDown, Qt::ControlModifier), P(across, page));
+    EXPECT_EQ(press(Qt::Key_PageUp), P(across, 0));
+    EXPECT_EQ(press(Qt::Key_End), P(greatestX, greatestY));
+    EXPECT_EQ(press(Qt::Key_PageDown), P(greatestX, greatestY));
+    EXPECT_EQ(press(Qt::Key_Home), P(0, 0));
+
+    auto drag = [](QPoint from, QPoint to) {
+        QMouseEvent press(QEvent::MouseButtonPress, from, frmImage->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frmImage, &press);
+        QMouseEvent move(QEvent::MouseMove, to, frmImage->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(frmImage, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, frmImage->mapToGlobal(to), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(frmImage, &release);
+        return std::make_pair(giLeft, giTop);
+    };
+    EXPECT_EQ(drag(QPoint(100, 100), QPoint(60, 70)), P(40, 30));
+    EXPECT_EQ(drag(QPoint(60, 70), QPoint(200, 200)), P(0, 0));
+}
+
 TEST_F(ViewerTest, APictureThatFitsDoesNotScroll) {
     WritePicture("small.bmp", 40, 30);
     Open("small.bmp");
@@ -193,18 +293,64 @@ TEST_F(ViewerTest, ClosingAsksAboutChangesOnceWhereverItCloses) {
     }
 }
 
+// Yes to the question, and a save that fails: the window stays open with the changes, and
+// the next close asks again.
+TEST_F(ViewerTest, AFailedSaveOnClosingKeepsTheWindowOpen) {
+    const std::string question = "You've made changes to C:\\photo.bmp.  Do you want to save them?";
+    const std::string full = "Your hard drive is full.  Please clear off some space and try again.";
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", [] { QTest::keyClick(frmImage, Qt::Key_Escape); }},
+        {"close box", [] { frmImage->Close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WritePicture("photo.bmp", 64, 48);
+        const auto before = ReadBytes(c_.File("photo.bmp"));
+        MessageBoxScript boxes;
+        boxes.Expect(IDYES).Expect(IDOK).Expect(IDNO);
+        std::optional<FileSizeLimit> disk;
+        ViewWhileShown(Win("photo.bmp"), "photo.bmp", [&] {
+            frmImage->mnuEffectsNegative->Click();
+            disk.emplace(100);
+            c.close();
+            // Once the close has asked, failed to save, and been refused:
+            WhenTrue([&] { return boxes.boxes().size() == 2; }, [&] {
+                disk.reset();
+                EXPECT_TRUE(frmImage->isVisible());
+                EXPECT_EQ(frmImage->ModalResult(), mrNone);
+                EXPECT_EQ(giEditFlag, 1);
+                c.close();  // No, this time: the changes go and the window closes
+            }, "the failed save");
+        });
+        EXPECT_FALSE(frmImage->Visible());
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{question, full, question}));
+        EXPECT_EQ(ReadBytes(c_.File("photo.bmp")), before);
+    }
+}
+
 TEST_F(ViewerTest, AnyKeyEndsASlideShowWithoutAQuestion) {
     WritePicture("slide.bmp", 16, 12);
     Open("slide.bmp");
     giEditFlag = 1;
-    gcSlideShow = 1;
-    frmImage->timer1->SetEnabled(true);
-    Watchdog watchdog;
-    WhenModalShown([](QWidget*) { QTest::keyClick(frmImage, Qt::Key_Shift); });
-    frmImage->ShowModal();  // an unexpected question would fail through the responder
-    EXPECT_EQ(gcSlideShow, 0);
-    EXPECT_EQ(gcQuitKey, 1);
-    gcQuitKey = 0;
+    frmImage->HasNeighbour = [](int) { return true; };
+    // The view and step keys of an ordinary opening end a show like any other key.
+    for (Qt::Key key : {Qt::Key_Shift, Qt::Key_F, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        gcSlideShow = 1;
+        frmImage->timer1->SetEnabled(true);
+        Watchdog watchdog;
+        WhenModalShown([key](QWidget*) { QTest::keyClick(frmImage, key); });
+        frmImage->ShowModal();  // an unexpected question would fail through the responder
+        EXPECT_EQ(gcSlideShow, 0);
+        EXPECT_EQ(gcQuitKey, 1);
+        EXPECT_FALSE(frmImage->Zoomed());
+        EXPECT_EQ(frmImage->StepRequested, 0);
+        gcQuitKey = 0;
+    }
+    frmImage->HasNeighbour = nullptr;
 }
 
 TEST_F(ViewerTest, WindowsAreAnnouncedAsFramesAndDialogsWithTheirCaptions) {
@@ -223,6 +369,68 @@ TEST_F(ViewerTest, WindowsAreAnnouncedAsFramesAndDialogsWithTheirCaptions) {
         EXPECT_EQ(accessible->role(), c.role) << c.form->Caption();
         EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.form->Caption());
     }
+}
+
+// What a screen reader finds in a window: one "role: name" line per control, indented by
+// depth; the shown controls without a name are also listed apart. Containers (the client
+// area, a pane) need no name of their own, and screen readers pass over hidden controls.
+struct AccessibleDump {
+    std::string text;
+    std::vector<std::string> unnamed;
+};
+
+void DumpAccessible(QAccessibleInterface* node, int depth, AccessibleDump& dump) {
+    const QAccessible::Role role = node->role();
+    const std::string roleName = QAccessible::staticMetaObject.enumerator(
+        QAccessible::staticMetaObject.indexOfEnumerator("Role")).valueToKey(role);
+    const std::string name = node->text(QAccessible::Name).toStdString();
+    const std::string line = std::string(2 * depth, ' ') + roleName + ": " + name;
+    dump.text += line + "\n";
+    const bool container = role == QAccessible::Client || role == QAccessible::Pane;
+    // Hidden by its window, not merely inside a window that is not shown now.
+    auto* widget = qobject_cast<QWidget*>(node->object());
+    const bool hidden = widget && widget->isHidden() && !widget->isWindow();
+    if (name.empty() && !container && !hidden) dump.unnamed.push_back(line);
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i)) DumpAccessible(child, depth + 1, dump);
+}
+
+AccessibleDump DumpWindow(QWidget* window) {
+    AccessibleDump dump;
+    DumpAccessible(QAccessible::queryAccessibleInterface(window), 0, dump);
+    return dump;
+}
+
+TEST_F(ViewerTest, AnAccessibilityDumpOfEveryWindowNamesEveryControl) {
+    WritePicture("beach.jpg", 64, 48);
+    frmMain->filelist1->Update();
+    frmMain->SetCaption(kProductTitle);  // as its OnShow does
+    std::vector<std::pair<std::string, AccessibleDump>> dumps;
+    auto dump = [&dumps](TForm* form) { dumps.emplace_back(form->Caption(), DumpWindow(form)); };
+    for (TForm* form : std::initializer_list<TForm*>{frmMain, frmResize, frmPrint, frmBlack, frmAvi}) dump(form);
+    ViewWhileShown(Win("beach.jpg"), "beach.jpg", [&] {
+        dump(frmImage);
+        for (TMenuItem* entry : {frmImage->mnuEffectsBrightness, frmImage->mnuEffectsContrast}) {
+            WhenModalShown([&](QWidget*) {
+                dump(frmAmount);
+                QTest::keyClick(frmAmount, Qt::Key_Escape);
+            });
+            entry->Click();
+        }
+        QTest::keyClick(frmImage, Qt::Key_Escape);
+    });
+    for (const auto& [window, d] : dumps) {
+        SCOPED_TRACE(window + ":\n" + d.text);
+        EXPECT_TRUE(d.unnamed.empty()) << "first unnamed control: " << d.unnamed.front();
+    }
+    // The names that say what a control is rather than what it shows.
+    const std::pair<size_t, const char*> expected[] = {
+        {0, "List: Folders"},   {0, "List: Files"},           {0, "Graphic: Preview"},
+        {5, "Graphic: beach.jpg"}, {6, "Slider: Brightness amount"}, {7, "Slider: Contrast low"},
+        {7, "Slider: Contrast high"}, {4, "StaticText: 0"}};
+    ASSERT_EQ(dumps.size(), 8u);
+    for (const auto& [window, line] : expected)
+        EXPECT_NE(dumps[window].second.text.find(line), std::string::npos) << line << " in\n" << dumps[window].second.text;
 }
 
 }  // namespace

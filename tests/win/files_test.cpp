@@ -74,19 +74,27 @@ TEST(Files, ANameThatIsNotThereAsGivenFindsTheOneThatDiffersOnlyInCase) {
     struct {
         const char* win;
         std::string host;
+        const char* onDisk;  // the Windows path as the names are spelled on disk
     } cases[] = {
-        {"D:\\PICS\\PHOTO.BMP", dir.File("Pics/photo.bmp")},
-        {"D:\\Pics\\photo.jpg", dir.File("Pics/photo.jpg")},   // an exact name stays
-        {"D:\\pics\\PHOTO.jpg", dir.File("Pics/Photo.JPG")},   // of two matches, the first in byte order
-        {"D:\\PICS\\new.BMP", dir.File("Pics/new.BMP")},  // a new file keeps its name
-        {"D:\\none\\Photo.bmp", dir.File("none/Photo.bmp")},
-        {"D:\\PICS\\", dir.File("Pics/")},
+        {"D:\\PICS\\PHOTO.BMP", dir.File("Pics/photo.bmp"), "D:\\Pics\\photo.bmp"},
+        {"D:\\Pics\\photo.jpg", dir.File("Pics/photo.jpg"), "D:\\Pics\\photo.jpg"},  // an exact name stays
+        // of two matches, the first in byte order
+        {"D:\\pics\\PHOTO.jpg", dir.File("Pics/Photo.JPG"), "D:\\Pics\\Photo.JPG"},
+        {"D:\\PICS\\new.BMP", dir.File("Pics/new.BMP"), "D:\\Pics\\new.BMP"},  // a new file keeps its name
+        {"D:\\none\\Photo.bmp", dir.File("none/Photo.bmp"), "D:\\none\\Photo.bmp"},
+        {"D:\\PICS\\", dir.File("Pics/"), "D:\\Pics\\"},
+        {"D:photo.bmp", dir.File("photo.bmp"), "D:\\photo.bmp"},
     };
     for (const auto& c : cases) {
-        std::string host;
+        std::string host, onDisk;
         ASSERT_TRUE(win::ToHostPath(c.win, host)) << c.win;
         EXPECT_EQ(host, c.host) << c.win;
+        ASSERT_TRUE(win::NameOnDisk(c.win, onDisk)) << c.win;
+        EXPECT_EQ(onDisk, c.onDisk) << c.win;
     }
+    std::string onDisk = "kept";
+    EXPECT_FALSE(win::NameOnDisk("Q:\\photo.bmp", onDisk)) << "a drive not in the table";
+    EXPECT_EQ(onDisk, "kept");
 
     // Every call by Windows path reaches the same files.
     int64_t length = 0;

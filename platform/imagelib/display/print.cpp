@@ -1,7 +1,9 @@
 #include "print.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPaintDevice>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -145,6 +147,30 @@ void DrawBorder(QPainter& painter, const QRect& box, int border) {
     painter.fillRect(QRect(inner.right() + 1, inner.top(), border, inner.height()), Qt::black);
 }
 
+// What a page's picture is made from: the technique, the size of its screen, and the
+// picture's size, depth, colours and pixels.
+size_t PageKey(const imgdes* img, int technique, const QSize& screen) {
+    const int width = ImageWidth(img), height = ImageHeight(img), bits = ImageBits(img);
+    size_t key = qHashMulti(0, technique, screen.width(), screen.height(), width, height, bits);
+    key = qHashBits(img->palette, sizeof(RGBQUAD) * std::clamp(img->colors, 0, 256), key);
+    const size_t rowBytes = (size_t(width) * bits + 7) / 8;
+    for (int y = 0; y < height; ++y) key = qHashBits(ImageRow(img, y), rowBytes, key);
+    return key;
+}
+
+// The picture a page draws in `box`: a copy of the picture itself for Color (at any box),
+// else its printer screen for the box. A job makes it once for all the pages that show
+// the same picture the same way, and the PDF then holds it once.
+QImage PagePicture(HDC printer, const imgdes* img, int technique, const QSize& box) {
+    const size_t key = PageKey(img, technique, technique == PRT_COLOR ? QSize() : box);
+    if (const QImage* kept = KeptPicture(printer, key)) return *kept;
+    const QImage picture = technique == PRT_COLOR      ? ImageAsQImage(img).copy()
+                           : technique == PRT_HALFTONE ? Halftone(img, box.width(), box.height())
+                                                       : Scatter(img, box.width(), box.height());
+    if (!picture.isNull()) KeepPicture(printer, key, picture);
+    return picture;
+}
+
 }  // namespace
 
 int printimage(HWND /*window*/, HDC printer, int technique, const imgdes* img, const RECT* rect,
@@ -166,14 +192,10 @@ int printimage(HWND /*window*/, HDC printer, int technique, const imgdes* img, c
     if (inner.isValid()) {
         // The picture is smoothed as it is scaled; a screen is placed dot for dot.
         painter->setRenderHint(QPainter::SmoothPixmapTransform, technique == PRT_COLOR);
-        if (technique == PRT_COLOR) {
-            painter->drawImage(inner, ImageAsQImage(img));
-        } else {
-            const QImage screen = technique == PRT_HALFTONE ? Halftone(img, inner.width(), inner.height())
-                                                            : Scatter(img, inner.width(), inner.height());
-            if (screen.isNull()) return IL_NO_MEMORY;
-            painter->drawImage(inner.topLeft(), screen);
-        }
+        const QImage picture = PagePicture(printer, img, technique, inner.size());
+        if (picture.isNull()) return IL_NO_MEMORY;
+        if (technique == PRT_COLOR) painter->drawImage(inner, picture);
+        else painter->drawImage(inner.topLeft(), picture);
     }
     DrawBorder(*painter, box, border);
     return IL_OK;

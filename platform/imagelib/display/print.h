@@ -16,7 +16,8 @@ constexpr int IL_PRINT_FAILED = -30;
 // Prints img once, on a page of its own, into `rect` (thousandths of an inch from the
 // paper's corner) with a black border `border` printer pixels wide along the inside of
 // the rectangle. The screens of Halftone and Scatter are made at the printer's resolution;
-// Color embeds the picture itself, once. The window and the callback are not used (the
-// print cannot be cancelled). IL_OK, IL_BAD_DATA, IL_BAD_BPP or IL_PRINT_FAILED.
+// Color embeds the picture itself. Copies of one picture in one job share the screen or
+// picture, made and embedded once. The window and the callback are not used (the print
+// cannot be cancelled). IL_OK, IL_BAD_DATA, IL_BAD_BPP, IL_NO_MEMORY or IL_PRINT_FAILED.
 int printimage(HWND window, HDC printer, int technique, const imgdes* img, const RECT* rect, int border,
                int (*callback)());
