@@ -1,7 +1,7 @@
-// Fuzz target: BMP file information and decoding.
+// Fuzz target: BMP file information (whole and from the head), decoding, and a writer.
 #include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::DecodeOnce(data, size, imagelib::BmpReadInfo, imagelib::BmpDecode);
+    fuzz::DecodeOnce(data, size, imagelib::BmpReadInfo, imagelib::BmpReadInfo, imagelib::BmpDecode);
     return 0;
 }

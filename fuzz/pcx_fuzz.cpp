@@ -1,7 +1,7 @@
-// Fuzz target: PCX file information and decoding.
+// Fuzz target: PCX file information (whole and from the head), decoding, and a writer.
 #include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::DecodeOnce(data, size, imagelib::PcxReadInfo, imagelib::PcxDecode);
+    fuzz::DecodeOnce(data, size, imagelib::PcxReadInfo, imagelib::PcxReadInfo, imagelib::PcxDecode);
     return 0;
 }

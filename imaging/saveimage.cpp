@@ -1,5 +1,6 @@
 #include "saveimage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graphictypes.h"
@@ -26,6 +27,9 @@ int ScatterToRainbow(const imgdes* src, imgdes* dst) {
     if (rc == IL_OK) rainbowpalette(dst);
     return rc;
 }
+
+// JPG and TGA files are written from the picture as it is.
+bool WrittenAsItIs(int typeCode) { return typeCode == IL_TYPE_JPG || typeCode == IL_TYPE_TGA; }
 
 // BMP, PCX and TIF files hold at most 8 bits per pixel: a deeper picture is written from
 // its rainbow-palette copy. Returns the write's code, or the reduction's when that failed
@@ -58,7 +62,25 @@ std::string SaveMessage(int code, const std::string& target, int bitsPerPixel) {
     }
 }
 
+// The system's own rule on depths: TGA files only from pictures of 24 bits per pixel.
+int DepthRefusal(int typeCode, int bitsPerPixel, std::string& message) {
+    if (typeCode != IL_TYPE_TGA || bitsPerPixel >= 24) return IL_OK;
+    message = "Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.";
+    return IL_BAD_BPP;
+}
+
 }  // namespace
+
+int SaveRefusal(const std::string& target, int width, int height, int bitsPerPixel, std::string& message) {
+    std::string extension;
+    GetFileExtension(target, extension);
+    const int code = GetExtCode(extension);
+    if (int rc = DepthRefusal(code, bitsPerPixel, message); rc != IL_OK) return rc;
+    const int written = WrittenAsItIs(code) ? bitsPerPixel : std::min(bitsPerPixel, 8);
+    const int rc = CodecOfType(code).fits(width, height, written);
+    message = SaveMessage(rc, target, bitsPerPixel);
+    return rc;
+}
 
 int SaveImage(const std::string& target, int quality) {
     WaitCursor();
@@ -67,13 +89,14 @@ int SaveImage(const std::string& target, int quality) {
 
     const int code = GetExtCode(extension);
     const Codec& codec = CodecOfType(code);
-    if (code == IL_TYPE_TGA && ImageDesc.iBitsPerPixel < 24) {
-        ErrorMessage("Zelk does not promote pictures to TGA format which have less than 24 bits/pixel.");
-        return IL_BAD_BPP;
+    std::string refusal;
+    if (int rc = DepthRefusal(code, ImageDesc.iBitsPerPixel, refusal); rc != IL_OK) {
+        ErrorMessage(refusal);
+        NormalCursor();
+        return rc;
     }
-    // JPG and TGA files are written from the picture as it is.
-    const int rc = code == IL_TYPE_JPG || code == IL_TYPE_TGA ? codec.save(target.c_str(), &Image1, quality)
-                                                               : WriteAtMostEightBits(codec, target);
+    const int rc = WrittenAsItIs(code) ? codec.save(target.c_str(), &Image1, quality)
+                                       : WriteAtMostEightBits(codec, target);
 
     NormalCursor();
     if (rc == IL_OK) return IL_OK;

@@ -13,6 +13,8 @@
 namespace {
 
 using Run = std::function<int(const EffectStep&)>;
+// The picture's size and depth after a step, from those before it.
+using Reshape = PictureSize (*)(const EffectStep&, PictureSize);
 
 struct EffectKind {
     const char* name;
@@ -22,7 +24,14 @@ struct EffectKind {
     bool decimal;     // the amount is a decimal number, else whole
     const char* example;
     Run run;
+    Reshape reshape = nullptr;  // none: the step keeps the size and depth
 };
+
+PictureSize Resized(const EffectStep& s, PictureSize p) {
+    return {static_cast<int32_t>(s.first), static_cast<int32_t>(s.second), p.bits};
+}
+PictureSize Turned(const EffectStep&, PictureSize p) { return {p.height, p.width, p.bits}; }
+PictureSize EightBits(const EffectStep&, PictureSize p) { return {p.width, p.height, 8}; }
 
 // An effect of the library from Image1 into itself.
 Run InPlace(int (*effect)(const imgdes*, imgdes*)) {
@@ -101,16 +110,20 @@ const std::vector<EffectKind>& Kinds() {
         {"resize", 2, 'x', 1, 1e9, false, "resize=640x480",
          [](const EffectStep& s) {
              return Replace(static_cast<int>(s.first), static_cast<int>(s.second), ImageDesc.iBitsPerPixel, resize);
-         }},
+         },
+         Resized},
         {"rotate90", 0, 0, 0, 0, false, "rotate90",
          [](const EffectStep&) {
              return Replace(ImageDesc.iHeight, ImageDesc.iWidth, ImageDesc.iBitsPerPixel,
                             [](const imgdes* s, imgdes* d) { return rotate90(0, s, d); });
-         }},
+         },
+         Turned},
         {"reduce8", 0, 0, 0, 0, false, "reduce8",
-         [](const EffectStep&) { return ImageDesc.iBitsPerPixel < 8 ? kNeedsEightBits : TakeReduction(Reduce_24to8); }},
+         [](const EffectStep&) { return ImageDesc.iBitsPerPixel < 8 ? kNeedsEightBits : TakeReduction(Reduce_24to8); },
+         EightBits},
         {"gray", 0, 0, 0, 0, false, "gray",
-         [](const EffectStep&) { return ImageDesc.iBitsPerPixel <= 1 ? kAlreadyGrey : TakeReduction(ReduceToGray); }},
+         [](const EffectStep&) { return ImageDesc.iBitsPerPixel <= 1 ? kAlreadyGrey : TakeReduction(ReduceToGray); },
+         EightBits},
     };
     return kinds;
 }
@@ -180,6 +193,12 @@ bool RunEffect(const EffectStep& step, std::string& error) {
     default: error = step.name + " failed (error " + std::to_string(rc) + ")";
     }
     return false;
+}
+
+PictureSize SizeAfter(const std::vector<EffectStep>& steps, PictureSize picture) {
+    for (const EffectStep& step : steps)
+        if (const Reshape reshape = FindKind(step.name)->reshape) picture = reshape(step, picture);
+    return picture;
 }
 
 std::string EffectHelp() {

@@ -124,7 +124,7 @@ void InstallResponder(Answer answer) {
         if ((flags & 0xF) != MB_YESNO) {
             if ((flags & 0xF0) == MB_ICONINFORMATION) report::Note(text);
             else if (text.rfind("Cannot create the file", 0) == 0) report::Error(WithReason(text, CreateReason(g_targetHost)));
-            else report::Error(text);
+            else report::Error(WithReason(text, CodecFailureReason()));
             return IDOK;
         }
         int reply = answer == Answer::Yes ? IDYES : IDNO;
@@ -486,11 +486,15 @@ int ApplyCommand(const std::vector<std::string>& args) {
             report::Error(LoadFailure(message, source));
         } else {
             FreeImageMemory({1, -1});  // the effects work in place; no backup is needed
-            bool ok = true;
+            // The target's format rules are checked before the effects do their work.
+            const PictureSize after =
+                SizeAfter(steps, {ImageDesc.iWidth, ImageDesc.iHeight, ImageDesc.iBitsPerPixel});
+            std::string refusal;
+            bool ok = SaveRefusal(target.win, after.width, after.height, after.bits, refusal) == IL_OK;
+            if (!ok) report::Error(WithReason(refusal, CodecFailureReason()));
             for (const EffectStep& step : steps)
-                if (!(ok = RunEffect(step, error))) break;
-            if (!ok) report::Error(error);
-            else if (CheckForExisting(target.win) == 0) SaveImage(target.win, w.quality);
+                if (ok && !(ok = RunEffect(step, error))) report::Error(error);
+            if (ok && CheckForExisting(target.win) == 0) SaveImage(target.win, w.quality);
         }
         FreeImageMemory({0, 1, 2, -1});
     }

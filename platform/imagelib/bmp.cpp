@@ -15,6 +15,10 @@ constexpr uint32_t Os2HeaderSize = 12;
 constexpr uint32_t LargestHeaderSize = 124;  // BITMAPV5HEADER
 // How much shorter than its size field a file may be: the padding some writers count.
 constexpr uint64_t kLostPadding = 16;
+// The most pixels one run-length code fills, and the pictures small enough to be left
+// mostly to the codes that skip pixels.
+constexpr uint64_t kLargestRun = 255;
+constexpr uint64_t kRlePixelsAlwaysAllowed = uint64_t{1} << 24;
 
 struct BmpLayout {
     uint32_t headerSize = 0;
@@ -64,10 +68,10 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
         if (b.fileBits == 16) b.masks = {0x7C00, 0x03E0, 0x001F};
         if (b.fileBits == 32) b.masks = {0xFF0000, 0x00FF00, 0x0000FF};
         return IL_OK;
-    case BI_RLE8:
-        return b.fileBits == 8 && !b.topDown ? IL_OK : IL_BAD_BMP;
+    case BI_RLE8:  // bottom-up as the format says, or top-down as the height's sign says
+        return b.fileBits == 8 ? IL_OK : IL_BAD_BMP;
     case BI_RLE4:
-        return b.fileBits == 4 && !b.topDown ? IL_OK : IL_BAD_BMP;
+        return b.fileBits == 4 ? IL_OK : IL_BAD_BMP;
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
         if (b.fileBits != 16 && b.fileBits != 32) return IL_BAD_BMP;
@@ -96,7 +100,7 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
     r.skip(4);  // reserved
     uint32_t offBits = r.u32le();
     b.headerSize = r.u32le();
-    if (!r.ok()) return IL_BAD_BMP;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP);
     if (b.headerSize == Os2HeaderSize) {
         b.width = r.u16le();
         b.height = r.u16le();
@@ -104,20 +108,21 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
         b.fileBits = r.u16le();
         b.paletteEntrySize = 3;
     } else if (b.headerSize >= 16 && b.headerSize <= LargestHeaderSize) {
-        if (r.left() < b.headerSize - 4) return IL_BAD_BMP;
+        if (r.left() < b.headerSize - 4) return ShortRead(size, length, IL_BAD_BMP);
         ReadInfoHeader(r, b);
         r.seek(FileHeaderSize + b.headerSize);
     } else {
         return IL_BAD_BMP;
     }
-    if (!r.ok() || b.height == INT32_MIN || b.width <= 0 || b.height == 0 || b.planes != 1) return IL_BAD_BMP;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP);
+    if (b.height == INT32_MIN || b.width <= 0 || b.height == 0 || b.planes != 1) return IL_BAD_BMP;
     b.topDown = b.height < 0;
     if (b.topDown) b.height = -b.height;
     switch (b.fileBits) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return IL_BAD_BMP;
     }
-    if (int rc = CheckCompression(b, r); rc != IL_OK) return rc;
+    if (int rc = CheckCompression(b, r); rc != IL_OK) return r.ok() ? rc : ShortRead(size, length, rc);
 
     b.paletteOffset = r.pos();
     if (b.fileBits <= 8) {
@@ -127,7 +132,7 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
         // A pixel offset inside the nominal table means the file holds fewer entries.
         if (offBits >= b.paletteOffset && offBits < b.paletteOffset + size_t{b.paletteEntries} * b.paletteEntrySize)
             b.paletteEntries = static_cast<uint32_t>((offBits - b.paletteOffset) / b.paletteEntrySize);
-        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return IL_BAD_BMP;
+        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return ShortRead(size, length, IL_BAD_BMP);
     }
     b.pixelOffset = offBits ? offBits : r.pos();
     if (b.pixelOffset >= length) return IL_BAD_BMP;
@@ -272,8 +277,13 @@ struct RleCheck {
 };
 
 // The codes are checked before anything is allocated or cleared for the picture, which
-// a few bytes can claim to be of any size. They need the whole file.
+// a few bytes can claim to be of any size. A picture larger than the codes could fill,
+// at most 255 pixels for every two bytes, is refused first; smaller ones may leave
+// rows and their ends to the end-of-line, delta and end-of-bitmap codes. The codes need
+// the whole file.
 int CheckRle(const uint8_t* data, size_t size, uint64_t length, const BmpLayout& b) {
+    const uint64_t pixels = static_cast<uint64_t>(b.width) * static_cast<uint64_t>(b.height);
+    if (pixels > kRlePixelsAlwaysAllowed && pixels / kLargestRun > (length - b.pixelOffset) / 2) return IL_BAD_BMP;
     if (size < length) return kNeedWholeFile;
     RleCheck check;
     return WalkRle(data + b.pixelOffset, size - b.pixelOffset, b, check);
@@ -318,7 +328,19 @@ int DecodeRle(const uint8_t* p, size_t n, const BmpLayout& b, imgdes* img) {
     return WalkRle(p, n, b, writer);
 }
 
+size_t PaletteBytes(int bits) { return bits == 24 ? 0 : (size_t{1} << bits) * 4; }
+size_t PixelOffset(int bits) { return FileHeaderSize + sizeof(BITMAPINFOHEADER) + PaletteBytes(bits); }
+
 }  // namespace
+
+// The file's size field, and the size of its pixels, are 32 bits.
+int BmpFits(int width, int height, int bits) {
+    size_t rowBytes, imageBytes;
+    if (!RowBytes(static_cast<uint64_t>(width), static_cast<unsigned>(bits), 4, rowBytes) ||
+        !CheckedMul(rowBytes, static_cast<size_t>(height), imageBytes) || imageBytes > UINT32_MAX - PixelOffset(bits))
+        return FailWith(IL_NO_MEMORY, "a BMP file holds at most 4 GB");
+    return IL_OK;
+}
 
 int BmpReadInfo(const uint8_t* data, size_t size, uint64_t length, BmpInfo* info) {
     if (!info) return IL_BAD_DATA;
@@ -367,10 +389,10 @@ int savebmp(const char* path, const imgdes* img, int /*compression*/) {
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     const int bits = ImageBits(img);
     const uint32_t width = static_cast<uint32_t>(ImageWidth(img)), height = static_cast<uint32_t>(ImageHeight(img));
-    const size_t paletteBytes = bits == 24 ? 0 : (size_t{1} << bits) * 4;
-    const size_t offBits = FileHeaderSize + sizeof(BITMAPINFOHEADER) + paletteBytes;
+    if (int rc = BmpFits(ImageWidth(img), ImageHeight(img), bits); rc != IL_OK) return rc;
+    const size_t paletteBytes = PaletteBytes(bits);
+    const size_t offBits = PixelOffset(bits);
     const size_t imageBytes = size_t{img->buffwidth} * height;
-    if (imageBytes > UINT32_MAX - offBits) return IL_NO_MEMORY;
 
     FileWriter out;
     if (int rc = out.Open(path); rc != IL_OK) return rc;

@@ -67,6 +67,9 @@ int WithFile(const char* path, int (*codec)(const uint8_t*, size_t, Target*), Ta
 constexpr size_t kInfoHeadBytes = size_t{64} << 10;
 // An information reader's answer when the head it was given ends before what it needs.
 constexpr int kNeedWholeFile = INT32_MIN;
+// A reader's answer when a read ran past the `size` bytes it was given of a file of
+// `length`: the whole file when there is more of it, else the format's bad-file code.
+inline int ShortRead(size_t size, uint64_t length, int badCode) { return size < length ? kNeedWholeFile : badCode; }
 
 // Reads a file's information from its head: `readInfo` gets the first bytes and the file's
 // length, and may ask for the whole file.

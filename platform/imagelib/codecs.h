@@ -19,6 +19,8 @@ int BmpDecode(const uint8_t* data, size_t size, imgdes* img);
 int JpgReadInfo(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info);
 inline int JpgReadInfo(const uint8_t* data, size_t size, JpgInfo* info) { return JpgReadInfo(data, size, size, info); }
 int JpgDecode(const uint8_t* data, size_t size, imgdes* img);
+// Decoded in the DCT at 1/denominator (1, 2, 4 or 8) of each side, as loadjpgnoted does.
+int JpgDecodeScaled(const uint8_t* data, size_t size, unsigned denominator, imgdes* img, LoadNotes* notes = nullptr);
 
 int PcxReadInfo(const uint8_t* data, size_t size, uint64_t length, PcxInfo* info);
 inline int PcxReadInfo(const uint8_t* data, size_t size, PcxInfo* info) { return PcxReadInfo(data, size, size, info); }
@@ -29,6 +31,8 @@ inline int TgaReadInfo(const uint8_t* data, size_t size, TgaInfo* info) { return
 int TgaDecode(const uint8_t* data, size_t size, imgdes* img);
 
 int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info);
+// tiffinfo with a head of headBytes: what lies beyond is read from the file as needed.
+int TifReadFileInfo(const char* path, size_t headBytes, TifInfo* info);
 int TifDecode(const uint8_t* data, size_t size, imgdes* img);
 
 }  // namespace imagelib

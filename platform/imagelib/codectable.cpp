@@ -3,19 +3,37 @@
 
 namespace {
 
+thread_local const char* g_failureReason = "";
+
+// Every entry starts without a reason: one is set only by the call that fails for it.
+template <class Work>
+int Run(int otherCode, Work&& work) {
+    g_failureReason = "";
+    return imagelib::Guarded(otherCode, work);
+}
+
 template <class Record, int (*Read)(const char*, Record*), int Bad>
 int Info(const char* path, void* record) {
-    return imagelib::Guarded(Bad, [&] { return Read(path, static_cast<Record*>(record)); });
+    return Run(Bad, [&] { return Read(path, static_cast<Record*>(record)); });
 }
 
 template <int (*Read)(const char*, imgdes*), int Bad>
 int Load(const char* path, imgdes* img) {
-    return imagelib::Guarded(Bad, [&] { return Read(path, img); });
+    return Run(Bad, [&] { return Read(path, img); });
 }
 
 template <class Write>
 int Save(Write write) {
-    return imagelib::Guarded(IL_CANNOT_CREATE, write);
+    return Run(IL_CANNOT_CREATE, write);
+}
+
+template <int (*Check)(int, int, int)>
+int Fits(int width, int height, int bits) {
+    return Run(IL_BAD_DATA, [&]() -> int {
+        if (width <= 0 || height <= 0) return IL_BAD_DATA;
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return IL_BAD_BPP;
+        return Check(width, height, bits);
+    });
 }
 
 PictureSize BmpSize(const void* r) {
@@ -30,18 +48,29 @@ PictureSize SizeOf(const void* r) {
 
 const Codec kCodecs[IL_TYPE_COUNT] = {
     {"BMP", Info<BmpInfo, bmpinfo, IL_BAD_BMP>, BmpSize, Load<loadbmp, IL_BAD_BMP>,
-     [](const char* p, const imgdes* img, int) { return Save([&] { return savebmp(p, img, 0); }); }},
+     [](const char* p, const imgdes* img, int) { return Save([&] { return savebmp(p, img, 0); }); },
+     Fits<imagelib::BmpFits>},
     {"JPG", Info<JpgInfo, jpeginfo, IL_BAD_JPG>, SizeOf<JpgInfo>, Load<loadjpg, IL_BAD_JPG>,
-     [](const char* p, const imgdes* img, int quality) { return Save([&] { return savejpg(p, img, quality); }); }},
+     [](const char* p, const imgdes* img, int quality) { return Save([&] { return savejpg(p, img, quality); }); },
+     Fits<imagelib::JpgFits>},
     {"PCX", Info<PcxInfo, pcxinfo, IL_BAD_PCX>, SizeOf<PcxInfo>, Load<loadpcx, IL_BAD_PCX>,
-     [](const char* p, const imgdes* img, int) { return Save([&] { return savepcx(p, img); }); }},
+     [](const char* p, const imgdes* img, int) { return Save([&] { return savepcx(p, img); }); },
+     Fits<imagelib::PcxFits>},
     {"TGA", Info<TgaInfo, tgainfo, IL_BAD_TGA>, SizeOf<TgaInfo>, Load<loadtga, IL_BAD_TGA>,
-     [](const char* p, const imgdes* img, int) { return Save([&] { return savetga(p, img, 0); }); }},
+     [](const char* p, const imgdes* img, int) { return Save([&] { return savetga(p, img, 0); }); },
+     Fits<imagelib::TgaFits>},
     {"TIF", Info<TifInfo, tiffinfo, IL_BAD_TIF>, SizeOf<TifInfo>, Load<loadtif, IL_BAD_TIF>,
-     [](const char* p, const imgdes* img, int) { return Save([&] { return savetif(p, img, 0); }); }},
+     [](const char* p, const imgdes* img, int) { return Save([&] { return savetif(p, img, 0); }); },
+     Fits<imagelib::TifFits>},
 };
 
 }  // namespace
+
+namespace imagelib {
+void SetFailureReason(const char* reason) { g_failureReason = reason; }
+}  // namespace imagelib
+
+const char* CodecFailureReason() { return g_failureReason; }
 
 const Codec& CodecOfType(int typeCode) {
     return kCodecs[typeCode >= 0 && typeCode < IL_TYPE_COUNT ? typeCode : IL_TYPE_TIF];

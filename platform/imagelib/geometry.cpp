@@ -57,60 +57,71 @@ void Turn(const imgdes* src, imgdes* dst, Place place) {
 // in 1/16384ths; one count for every position keeps the inner loops plain.
 struct AxisWeights {
     size_t count = 0;
-    std::vector<uint32_t> first;    // the first source position of each output position
-    std::vector<uint16_t> weights;  // count of them for each output position
+    std::unique_ptr<uint32_t[]> first;    // the first source position of each output position
+    std::unique_ptr<uint16_t[]> weights;  // count of them for each output position
 };
 constexpr int kWeightBits = 14;
 
-// Along an axis of `from` positions scaled to `to`: enlarging interpolates linearly between
-// the two nearest positions (pixel centres aligned, edges repeated); reducing averages the
-// area that each output position covers.
-AxisWeights AxisTaps(uint32_t from, uint32_t to) {
-    std::vector<uint32_t> starts(to);
-    std::vector<std::vector<uint16_t>> lists(to);
+// The source positions that output position d of `to` takes from `from`, and their shares:
+// enlarging interpolates linearly between the two nearest positions (pixel centres
+// aligned, edges repeated); reducing averages the area that the output position covers.
+uint32_t PositionShares(uint32_t from, uint32_t to, uint32_t d, std::vector<double>& shares) {
     const double scale = static_cast<double>(from) / to;
-    AxisWeights axis;
-    for (uint32_t d = 0; d < to; ++d) {
-        std::vector<double> w;
-        if (to >= from) {
-            const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, from - 1.0);
-            starts[d] = static_cast<uint32_t>(c);
-            const double f = c - starts[d];
-            w = {1 - f};
-            if (f > 0) w.push_back(f);
-        } else {
-            const double start = d * scale, end = (d + 1) * scale;
-            starts[d] = static_cast<uint32_t>(start);
-            const uint32_t last = std::min(from - 1, static_cast<uint32_t>(std::ceil(end)) - 1);
-            for (uint32_t i = starts[d]; i <= last; ++i)
-                w.push_back((std::min<double>(end, i + 1) - std::max<double>(start, i)) / scale);
-        }
-        // Rounded to whole 1/16384ths that add up exactly to one, the remainder on the largest.
-        int total = 0;
-        for (double v : w) {
-            lists[d].push_back(static_cast<uint16_t>(std::lround(v * (1 << kWeightBits))));
-            total += lists[d].back();
-        }
-        auto largest = std::max_element(lists[d].begin(), lists[d].end());
-        *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
-        axis.count = std::max(axis.count, lists[d].size());
+    shares.clear();
+    if (to >= from) {
+        const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, from - 1.0);
+        const uint32_t start = static_cast<uint32_t>(c);
+        shares.push_back(1 - (c - start));
+        if (c > start) shares.push_back(c - start);
+        return start;
     }
-    // Every position gets `count` weights; the window moves left where it would pass the end.
-    axis.first.resize(to);
-    axis.weights.assign(static_cast<size_t>(to) * axis.count, 0);
-    for (uint32_t d = 0; d < to; ++d) {
-        axis.first[d] = std::min(starts[d], from - static_cast<uint32_t>(axis.count));
-        std::copy(lists[d].begin(), lists[d].end(), axis.weights.begin() + d * axis.count + (starts[d] - axis.first[d]));
+    const double start = d * scale, end = (d + 1) * scale;
+    const uint32_t first = static_cast<uint32_t>(start);
+    const uint32_t last = std::min(from - 1, static_cast<uint32_t>(std::ceil(end)) - 1);
+    for (uint32_t i = first; i <= last; ++i) shares.push_back((std::min<double>(end, i + 1) - std::max<double>(start, i)) / scale);
+    return first;
+}
+
+// The taps of every output position: at most two when enlarging, the source positions
+// that one output position covers and one more when reducing.
+size_t TapsPerPosition(uint32_t from, uint32_t to) {
+    return to >= from ? std::min<size_t>(from, 2) : std::min<size_t>(from, (from + to - 1) / to + 1);
+}
+
+// The taps of output positions begin to end of `to`; an empty count when memory is short.
+AxisWeights AxisTaps(uint32_t from, uint32_t to, uint32_t begin, uint32_t end) {
+    AxisWeights axis;
+    axis.count = TapsPerPosition(from, to);
+    axis.first = TryArray<uint32_t>(end - begin);
+    axis.weights = TryArray<uint16_t>(static_cast<size_t>(end - begin) * axis.count);
+    if (!axis.first || !axis.weights) return {};
+    std::vector<double> shares;
+    std::vector<uint16_t> rounded;
+    for (uint32_t d = begin; d < end; ++d) {
+        const uint32_t start = PositionShares(from, to, d, shares);
+        // Rounded to whole 1/16384ths that add up exactly to one, the remainder on the largest.
+        rounded.clear();
+        int total = 0;
+        for (double v : shares) {
+            rounded.push_back(static_cast<uint16_t>(std::lround(v * (1 << kWeightBits))));
+            total += rounded.back();
+        }
+        auto largest = std::max_element(rounded.begin(), rounded.end());
+        *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
+        // The window moves left where it would pass the end.
+        const uint32_t first = std::min(start, from - static_cast<uint32_t>(axis.count));
+        axis.first[d - begin] = first;
+        std::copy(rounded.begin(), rounded.end(), axis.weights.get() + (d - begin) * axis.count + (start - first));
     }
     return axis;
 }
 
 // One source row scaled across into 16-bit values with 8 fractional bits.
 template <size_t C>
-void ScaleRowAcross(const uint8_t* in, uint16_t* out, const AxisWeights& across) {
+void ScaleRowAcross(const uint8_t* in, uint16_t* out, const AxisWeights& across, uint32_t width) {
     const size_t count = across.count;
-    const uint16_t* w = across.weights.data();
-    for (size_t x = 0; x < across.first.size(); ++x, w += count, out += C) {
+    const uint16_t* w = across.weights.get();
+    for (size_t x = 0; x < width; ++x, w += count, out += C) {
         const uint8_t* p = in + across.first[x] * C;
         uint32_t sum[C] = {};
         for (size_t k = 0; k < count; ++k, p += C)
@@ -120,40 +131,72 @@ void ScaleRowAcross(const uint8_t* in, uint16_t* out, const AxisWeights& across)
     }
 }
 
-// Scales the channel values of a 24-bit or grey picture: each source row scaled across
-// once into a cache of rows, then rows of the cache combined down.
-int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
-    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), sh = static_cast<uint32_t>(ImageHeight(src));
-    const uint32_t dw = static_cast<uint32_t>(ImageWidth(dst)), dh = static_cast<uint32_t>(ImageHeight(dst));
-    const AxisWeights across = AxisTaps(sw, dw), down = AxisTaps(sh, dh);
-    const size_t cacheRows = down.count;
-    const size_t rowValues = static_cast<size_t>(dw) * channels;
-    auto cache = TryArray<uint16_t>(cacheRows * rowValues);
-    auto cachedRow = TryArray<int64_t>(cacheRows);
+// Output columns scaled at a time: the working memory stays within a few of them, as
+// wide as the output may be.
+constexpr uint32_t kColumnsAtATime = 1 << 16;
+
+// The bytes that scaling to dw x dh works in: the taps of both axes (across for one band
+// of columns), two scaled rows and one row of sums of that band. The target's rows are
+// its only other memory.
+bool WorkingMemoryFits(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, size_t channels) {
+    const size_t columns = std::min(dw, kColumnsAtATime);
+    size_t across, down, rows, total;
+    return CheckedMul(columns, 4 + 2 * TapsPerPosition(sw, dw), across) &&
+           CheckedMul(dh, 4 + 2 * TapsPerPosition(sh, dh), down) &&
+           CheckedMul(columns * channels, 2 * 2 + 4, rows) && !__builtin_add_overflow(across, down, &total) &&
+           !__builtin_add_overflow(total, rows, &total) && total <= MaxImageBytes();
+}
+
+// Scales one band of output columns, begin to end: each output row sums the source rows
+// it covers, each scaled across once. Consecutive output rows share at most the source
+// row on their border, so two scaled rows are kept.
+int ScaleColumns(const imgdes* src, imgdes* dst, size_t channels, const AxisWeights& down, uint32_t begin,
+                 uint32_t end) {
+    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), dw = static_cast<uint32_t>(ImageWidth(dst));
+    const AxisWeights across = AxisTaps(sw, dw, begin, end);
+    constexpr size_t kCachedRows = 2;
+    const size_t rowValues = static_cast<size_t>(end - begin) * channels;
+    auto cache = TryArray<uint16_t>(kCachedRows * rowValues);
     auto sums = TryArray<uint32_t>(rowValues);
-    if (!cache || !cachedRow || !sums) return IL_NO_MEMORY;
-    std::fill(cachedRow.get(), cachedRow.get() + cacheRows, -1);
+    if (!across.count || !cache || !sums) return IL_NO_MEMORY;
+    int64_t cachedRow[kCachedRows] = {-1, -1};
 
     auto scaledRow = [&](uint32_t y) {
-        uint16_t* row = cache.get() + (y % cacheRows) * rowValues;
-        if (cachedRow[y % cacheRows] != y) {
-            cachedRow[y % cacheRows] = y;
-            if (channels == 3) ScaleRowAcross<3>(ImageRow(src, y), row, across);
-            else ScaleRowAcross<1>(ImageRow(src, y), row, across);
+        uint16_t* row = cache.get() + (y % kCachedRows) * rowValues;
+        if (cachedRow[y % kCachedRows] != y) {
+            cachedRow[y % kCachedRows] = y;
+            if (channels == 3) ScaleRowAcross<3>(ImageRow(src, y), row, across, end - begin);
+            else ScaleRowAcross<1>(ImageRow(src, y), row, across, end - begin);
         }
         return row;
     };
-    for (uint32_t y = 0; y < dh; ++y) {
+    for (uint32_t y = 0; y < static_cast<uint32_t>(ImageHeight(dst)); ++y) {
         std::fill(sums.get(), sums.get() + rowValues, 0);
-        for (size_t k = 0; k < cacheRows; ++k) {
-            const uint32_t w = down.weights[y * cacheRows + k];
+        for (size_t k = 0; k < down.count; ++k) {
+            const uint32_t w = down.weights[y * down.count + k];
             if (w == 0) continue;
             const uint16_t* row = scaledRow(down.first[y] + static_cast<uint32_t>(k));
             for (size_t i = 0; i < rowValues; ++i) sums[i] += w * row[i];
         }
-        uint8_t* out = ImageRow(dst, y);
+        uint8_t* out = ImageRow(dst, y) + static_cast<size_t>(begin) * channels;
         for (size_t i = 0; i < rowValues; ++i)
             out[i] = static_cast<uint8_t>((sums[i] + (1u << (kWeightBits + 7))) >> (kWeightBits + 8));
+    }
+    return IL_OK;
+}
+
+// Scales the channel values of a 24-bit or grey picture, a band of output columns at a
+// time. An impossible size is refused before any work.
+int ScaleChannels(const imgdes* src, imgdes* dst, size_t channels) {
+    const uint32_t sw = static_cast<uint32_t>(ImageWidth(src)), sh = static_cast<uint32_t>(ImageHeight(src));
+    const uint32_t dw = static_cast<uint32_t>(ImageWidth(dst)), dh = static_cast<uint32_t>(ImageHeight(dst));
+    if (!WorkingMemoryFits(sw, sh, dw, dh, channels)) return IL_NO_MEMORY;
+    const AxisWeights down = AxisTaps(sh, dh, 0, dh);
+    if (!down.count) return IL_NO_MEMORY;
+    for (uint32_t begin = 0; begin < dw;) {
+        const uint32_t end = begin + std::min(dw - begin, kColumnsAtATime);
+        if (int rc = ScaleColumns(src, dst, channels, down, begin, end); rc != IL_OK) return rc;
+        begin = end;
     }
     return IL_OK;
 }

@@ -115,6 +115,15 @@ struct PictureSize {
     int32_t width, height, bits;  // bits: the delivered depth
 };
 
+// Room for any format's information record, for callers that pick the codec by type.
+union InfoRecord {
+    BmpInfo bmp;
+    JpgInfo jpg;
+    PcxInfo pcx;
+    TgaInfo tga;
+    TifInfo tif;
+};
+
 struct Codec {
     const char* extension;  // "BMP", "JPG", "PCX", "TGA", "TIF"
     // record: the format's information record (BmpInfo for BMP, JpgInfo for JPG, ...).
@@ -122,9 +131,15 @@ struct Codec {
     PictureSize (*size)(const void* record);
     int (*load)(const char* path, imgdes* img);
     int (*save)(const char* path, const imgdes* img, int quality);  // quality: JPG's only
+    // IL_OK when the format can hold a picture of this size at this depth; otherwise the
+    // code that save gives for it, without writing anything, and the reason.
+    int (*fits)(int width, int height, int bits);
 };
 // A code outside 0 to 4 gives TIF's entry, the type of every other extension.
 const Codec& CodecOfType(int typeCode);
+// Why the last call of this thread through the codec table failed, where its code does
+// not tell (a format's size limit, for example); empty when there is nothing to add.
+const char* CodecFailureReason();
 
 // Memory.
 int allocimage(imgdes* img, int width, int height, int bitsPerPixel);

@@ -106,6 +106,10 @@ private:
 // the size it was allocated with.
 uint8_t* AllocateBuffer(size_t bytes);
 void FreeBuffer(uint8_t* buffer, size_t bytes);
+// The mapped kind itself (a whole number of 2 MB pages, aligned to one), which the
+// sanitizer build does not use for pictures; nullptr when the mapping fails.
+uint8_t* AllocateMapped(size_t bytes);
+void FreeMapped(uint8_t* buffer, size_t bytes);
 
 struct BufferDeleter {
     size_t bytes = 0;
@@ -190,6 +194,22 @@ private:
 
 // Rec. 601 luma, rounded: 0.299 R + 0.587 G + 0.114 B.
 inline uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000); }
+
+// Records why a codec call failed, for CodecFailureReason: a text that lives for the
+// whole run (a literal).
+void SetFailureReason(const char* reason);
+// `code` with its reason recorded.
+inline int FailWith(int code, const char* reason) {
+    SetFailureReason(reason);
+    return code;
+}
+
+// Whether each format can hold a picture of this size and depth (Codec::fits).
+int BmpFits(int width, int height, int bits);
+int JpgFits(int width, int height, int bits);
+int PcxFits(int width, int height, int bits);
+int TgaFits(int width, int height, int bits);
+int TifFits(int width, int height, int bits);
 
 // Checks that img is allocated at one of the given depths; IL_BAD_DATA or IL_BAD_BPP.
 int CheckImage(const imgdes* img);

@@ -108,13 +108,18 @@ uint64_t BlocksOfComponent(const jpeg_decompress_struct& cinfo, int componentId)
     return 0;
 }
 
+// The blocks of every component: what one complete coding of the picture covers.
+uint64_t PictureBlocks(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    return blocks;
+}
+
 // Whether the scans in the file, counted from its markers up to the end marker
 // (entropy-coded data is skipped), stay within the work a real file needs.
 bool ScanWorkIsBounded(const uint8_t* data, size_t size, const jpeg_decompress_struct& cinfo) {
-    uint64_t pictureBlocks = 0;
-    for (int c = 0; c < cinfo.num_components; ++c)
-        pictureBlocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
-    const uint64_t allowed = std::max(kMaxPasses * pictureBlocks, kBlocksAlwaysAllowed);
+    const uint64_t allowed = std::max(kMaxPasses * PictureBlocks(cinfo), kBlocksAlwaysAllowed);
     uint64_t work = 0;
     int scans = 0;
     size_t i = 2;  // after the start marker
@@ -141,6 +146,17 @@ bool ScanWorkIsBounded(const uint8_t* data, size_t size, const jpeg_decompress_s
         i += 2 + length;
     }
     return true;
+}
+
+// Whether the bytes after the first scan's header, all of the entropy-coded data and
+// more, can hold the picture's blocks at the fewest bits any complete coding needs:
+// with Huffman codes, a progressive file's first DC scans one bit a block, a sequential
+// scan two (the DC difference and the end of the block). A few bytes cannot stand for
+// gigapixels. Arithmetic coding can spend less than a bit on a block: it is not bounded.
+bool EntropyDataCanHoldThePicture(const jpeg_decompress_struct& cinfo, uint64_t bytesAfterScanHeader) {
+    if (cinfo.arith_code) return true;
+    const uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+    return bytesAfterScanHeader >= PictureBlocks(cinfo) * bitsPerBlock / 8;
 }
 
 bool IsCmyk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
@@ -238,7 +254,9 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     const int32_t width = static_cast<int32_t>(cinfo.output_width);
     const int32_t height = static_cast<int32_t>(cinfo.output_height);
 
-    int rc = info->bitsPerPixel ? IL_OK : IL_BAD_JPG;
+    // The source is at the first scan's data now.
+    const uint64_t scanData = static_cast<uint64_t>(cinfo.src->next_input_byte - data);
+    int rc = info->bitsPerPixel && EntropyDataCanHoldThePicture(cinfo, length - scanData) ? IL_OK : IL_BAD_JPG;
     if (rc == IL_OK && img) {
         rc = CheckDecodedSize(info->width, info->height, info->bitsPerPixel, IL_BAD_JPG);
         if (rc == IL_OK) rc = CheckTarget(img, width, height, info->bitsPerPixel);
@@ -327,6 +345,13 @@ int RunEncoder(const imgdes* img, int quality, std::FILE* file) {
 
 }  // namespace
 
+// libjpeg's own limit on each side (JPEG_MAX_DIMENSION).
+int JpgFits(int width, int height, int) {
+    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+        return FailWith(IL_NO_MEMORY, "a JPG file holds pictures of at most 65500 pixels a side");
+    return IL_OK;
+}
+
 int JpgReadInfo(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info) {
     if (!info) return IL_BAD_DATA;
     return RunDecoder(data, size, length, info, nullptr);
@@ -338,16 +363,20 @@ int JpgDecode(const uint8_t* data, size_t size, imgdes* img) {
     return RunDecoder(data, size, size, &info, img);
 }
 
+int JpgDecodeScaled(const uint8_t* data, size_t size, unsigned denominator, imgdes* img, LoadNotes* notes) {
+    if (int rc = CheckImage(img); rc != IL_OK) return rc;
+    JpgInfo info;
+    return RunDecoder(data, size, size, &info, img, denominator, notes);
+}
+
 namespace {
 struct ScaledTarget {
     imgdes* img;
     unsigned denominator;
     LoadNotes* notes;
 };
-int JpgDecodeScaled(const uint8_t* data, size_t size, ScaledTarget* target) {
-    if (int rc = CheckImage(target->img); rc != IL_OK) return rc;
-    JpgInfo info;
-    return RunDecoder(data, size, size, &info, target->img, target->denominator, target->notes);
+int DecodeScaledInto(const uint8_t* data, size_t size, ScaledTarget* target) {
+    return JpgDecodeScaled(data, size, target->denominator, target->img, target->notes);
 }
 }  // namespace
 
@@ -368,11 +397,12 @@ int loadjpgnoted(const char* path, imgdes* img, int denominator, LoadNotes* note
     *notes = {};
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return IL_BAD_DATA;
     imagelib::ScaledTarget target {img, static_cast<unsigned>(denominator), notes};
-    return imagelib::Guarded(IL_BAD_JPG, [&] { return imagelib::WithFile(path, imagelib::JpgDecodeScaled, &target); });
+    return imagelib::Guarded(IL_BAD_JPG, [&] { return imagelib::WithFile(path, imagelib::DecodeScaledInto, &target); });
 }
 
 int savejpg(const char* path, const imgdes* img, int quality) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
+    if (int rc = imagelib::JpgFits(ImageWidth(img), ImageHeight(img), ImageBits(img)); rc != IL_OK) return rc;
     imagelib::FileWriter writer;
     if (int rc = writer.Open(path); rc != IL_OK) return rc;
     if (int rc = imagelib::RunEncoder(img, quality, writer.file()); rc != IL_OK) return rc;

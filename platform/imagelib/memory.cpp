@@ -45,8 +45,7 @@ size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage *
 
 namespace imagelib {
 
-uint8_t* AllocateBuffer(size_t bytes) {
-    if (bytes < kMappedFrom) return static_cast<uint8_t*>(std::calloc(bytes, 1));
+uint8_t* AllocateMapped(size_t bytes) {
     size_t length = MappedLength(bytes);
     void* base = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
@@ -59,10 +58,16 @@ uint8_t* AllocateBuffer(size_t bytes) {
     return aligned;
 }
 
+void FreeMapped(uint8_t* buffer, size_t bytes) { munmap(buffer, MappedLength(bytes)); }
+
+uint8_t* AllocateBuffer(size_t bytes) {
+    return bytes < kMappedFrom ? static_cast<uint8_t*>(std::calloc(bytes, 1)) : AllocateMapped(bytes);
+}
+
 void FreeBuffer(uint8_t* buffer, size_t bytes) {
     if (!buffer) return;
     if (bytes < kMappedFrom) std::free(buffer);
-    else munmap(buffer, MappedLength(bytes));
+    else FreeMapped(buffer, bytes);
 }
 
 }  // namespace imagelib

@@ -14,6 +14,8 @@ constexpr size_t VgaPaletteSize = 769;  // 0x0C marker and 256 RGB entries
 constexpr uint8_t VgaPaletteMarker = 0x0C;
 // The most pixels bytes a run of two file bytes can stand for.
 constexpr size_t LargestRun = 63;
+// The header's first two colours in the 1-bit files we write.
+constexpr uint8_t kMonoBlackWhite[6] = {0, 0, 0, 255, 255, 255};
 
 enum class Layout { Mono, TwoBit, PackedFour, Planes, Indexed8, Rgb };
 
@@ -45,7 +47,8 @@ bool ClassifyDepth(PcxLayout& p) {
 // The header comes from the first `size` bytes; the data is checked against the file's length.
 int ParseLayout(const uint8_t* data, size_t size, uint64_t length, PcxLayout& p) {
     ByteReader r(data, size);
-    if (size < HeaderSize || r.u8() != 0x0A) return IL_BAD_PCX;
+    if (size < HeaderSize) return ShortRead(size, length, IL_BAD_PCX);
+    if (r.u8() != 0x0A) return IL_BAD_PCX;
     p.version = r.u8();
     uint8_t encoding = r.u8();
     p.bitsPerPlane = r.u8();
@@ -145,15 +148,22 @@ void SetRgbEntries(imgdes* img, const uint8_t* rgb, size_t entries) {
     for (size_t i = 0; i < entries; ++i, rgb += 3) img->palette[i] = {rgb[2], rgb[1], rgb[0], 0};
 }
 
-// The colour table, as ImageMagick reads these files: white and black for 1 bit; the
-// header's entries for 2 to 4 bits; for 8 bits the 256 entries at the end of the file
-// (marked by 0x0C), else those right after the pixel data, else the header's 16.
+// A 1-bit file whose header gives black and then white for its two values, as our
+// writer writes them: read as Pillow and ffmpeg read every 1-bit file.
+bool MonoBlackIsZero(const uint8_t* headerPalette) {
+    return std::memcmp(headerPalette, kMonoBlackWhite, sizeof kMonoBlackWhite) == 0;
+}
+
+// The colour table, as ImageMagick reads these files: white and black for 1 bit (black
+// and white when the header says so); the header's entries for 2 to 4 bits; for 8 bits
+// the 256 entries at the end of the file (marked by 0x0C), else those right after the
+// pixel data, else the header's 16.
 void LoadPalette(const PcxLayout& p, const uint8_t* data, size_t size, size_t dataEnd, imgdes* img) {
     ClearPalette(img);
     const uint8_t* header = data + HeaderPaletteOffset;
     switch (p.layout) {
     case Layout::Mono:
-        img->palette[0] = {255, 255, 255, 0};
+        img->palette[MonoBlackIsZero(header) ? 1 : 0] = {255, 255, 255, 0};
         break;
     case Layout::TwoBit:
         SetRgbEntries(img, header, 4);
@@ -222,7 +232,20 @@ void SplitRow(const uint8_t* row, uint32_t width, int bits, uint32_t bpl, bool i
     }
 }
 
+// Bytes of one plane of a line as the writer stores it: an even number.
+uint32_t BytesPerLine(uint32_t width, unsigned bitsPerPlane) { return (width * bitsPerPlane + 15) / 16 * 2; }
+unsigned BitsPerPlane(int bits) { return bits == 1 || bits == 4 ? 1 : 8; }
+
 }  // namespace
+
+// The header keeps each side, less one, and the bytes of a line's plane in 16 bits.
+int PcxFits(int width, int height, int bits) {
+    if (width > 65535 || height > 65535 ||
+        BytesPerLine(static_cast<uint32_t>(width), BitsPerPlane(bits)) > UINT16_MAX)
+        return FailWith(IL_BAD_DATA,
+                        "a PCX file holds pictures of at most 65535 pixels a side, 65534 wide at 8 and 24 bits per pixel");
+    return IL_OK;
+}
 
 int PcxReadInfo(const uint8_t* data, size_t size, uint64_t length, PcxInfo* info) {
     if (!info) return IL_BAD_DATA;
@@ -270,10 +293,10 @@ int savepcx(const char* path, const imgdes* img) {
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     const int bits = ImageBits(img);
     const int32_t width = ImageWidth(img), height = ImageHeight(img);
-    if (width > 65535 || height > 65535) return IL_BAD_DATA;
-    const unsigned bitsPerPlane = bits == 1 || bits == 4 ? 1 : 8;
+    if (int rc = PcxFits(width, height, bits); rc != IL_OK) return rc;
+    const unsigned bitsPerPlane = BitsPerPlane(bits);
     const unsigned planes = bits == 4 ? 4 : bits == 24 ? 3 : 1;
-    const uint32_t bpl = (static_cast<uint32_t>(width) * bitsPerPlane + 15) / 16 * 2;
+    const uint32_t bpl = BytesPerLine(static_cast<uint32_t>(width), bitsPerPlane);
 
     uint8_t header[HeaderSize] = {0x0A, 5, 1, static_cast<uint8_t>(bitsPerPlane)};
     auto put16 = [&](size_t at, uint32_t v) {
@@ -284,11 +307,11 @@ int savepcx(const char* path, const imgdes* img) {
     put16(10, static_cast<uint32_t>(height - 1));
     put16(12, 72);
     put16(14, 72);
-    // A 1-bit file reads as white (0) and black (1): the bits are inverted when the
-    // picture's first colour is the darker one, so that it keeps its look.
-    const bool invertMono = bits == 1 && Luma(img->palette[0]) < Luma(img->palette[1]);
-    static const uint8_t whiteBlack[6] = {255, 255, 255, 0, 0, 0};
-    if (bits == 1) std::memcpy(header + HeaderPaletteOffset, whiteBlack, sizeof whiteBlack);
+    // A 1-bit file is black (0) and white (1), as most readers show it whatever its
+    // header says, and the header says so too: the bits are inverted when the picture's
+    // first colour is the lighter one, so that it keeps its look.
+    const bool invertMono = bits == 1 && Luma(img->palette[0]) > Luma(img->palette[1]);
+    if (bits == 1) std::memcpy(header + HeaderPaletteOffset, kMonoBlackWhite, sizeof kMonoBlackWhite);
     for (int i = 0; bits == 4 && i < img->colors && i < 16; ++i) {
         header[HeaderPaletteOffset + 3 * i] = img->palette[i].rgbRed;
         header[HeaderPaletteOffset + 3 * i + 1] = img->palette[i].rgbGreen;

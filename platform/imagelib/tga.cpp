@@ -48,7 +48,8 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, TgaLayout& t)
     t.height = r.u16le();
     t.depth = r.u8();
     t.descriptor = r.u8();
-    if (!r.ok() || t.colorMapType > 1) return IL_BAD_TGA;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_TGA);
+    if (t.colorMapType > 1) return IL_BAD_TGA;
     if (t.imageType > 11 || (t.imageType > 3 && t.imageType < 9)) return IL_BAD_TGA;
     t.rle = t.imageType >= 9;
     switch (t.imageType & 7) {
@@ -203,6 +204,14 @@ private:
 
 }  // namespace
 
+// The writer's two depths, and the header's 16-bit sides.
+int TgaFits(int width, int height, int bits) {
+    if (bits != 8 && bits != 24) return FailWith(IL_BAD_BPP, "a TGA file is written at 8 or 24 bits per pixel");
+    if (width > 65535 || height > 65535)
+        return FailWith(IL_BAD_DATA, "a TGA file holds pictures of at most 65535 pixels a side");
+    return IL_OK;
+}
+
 int TgaReadInfo(const uint8_t* data, size_t size, uint64_t length, TgaInfo* info) {
     if (!info) return IL_BAD_DATA;
     TgaLayout t;
@@ -258,9 +267,8 @@ int savetga(const char* path, const imgdes* img, int /*compression*/) {
     using namespace imagelib;
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     const int bits = ImageBits(img);
-    if (bits != 8 && bits != 24) return IL_BAD_BPP;
     const int32_t width = ImageWidth(img), height = ImageHeight(img);
-    if (width > 65535 || height > 65535) return IL_BAD_DATA;
+    if (int rc = TgaFits(width, height, bits); rc != IL_OK) return rc;
     const bool mapped = bits == 8;
     const uint16_t mapLength = mapped ? static_cast<uint16_t>(img->colors) : 0;
 

@@ -176,7 +176,9 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_LOGL:  // as 8-bit grey, see ReadLayout
-            if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)))) return false;
+            if (!(wide || (!l.floating && spp == 1 && (bps == 1 || bps == 2 || bps == 4)) ||
+                  (!l.floating && !l.signedSamples && spp == 1 && (bps == 12 || bps == 32))))
+                return false;
             l.kind = Kind::Grey;
             l.premultiplied = l.photometric == PHOTOMETRIC_MINISBLACK && AssociatedAlpha(tif, spp, 1);
             l.channels = l.premultiplied ? 2 : 1;
@@ -226,7 +228,7 @@ bool ClassifyDirect(TIFF* tif, Layout& l) {
 }
 
 // The most bytes that one byte of compressed data can decode to, for the codecs where
-// that is bounded; 0 for the others (JPEG, CCITT, LZMA, ...).
+// that is bounded; 0 for the others (CCITT, LZMA, ...).
 uint64_t MaxExpansion(uint16_t compression) {
     switch (compression) {
         case COMPRESSION_NONE:
@@ -238,6 +240,12 @@ uint64_t MaxExpansion(uint16_t compression) {
         case COMPRESSION_ADOBE_DEFLATE:
         case COMPRESSION_DEFLATE:
             return 1032;  // deflate's limit
+        case COMPRESSION_OJPEG:
+        case COMPRESSION_JPEG:
+            // Huffman codes spend a bit or more on every block of 64 samples; with chroma
+            // subsampled 4 x 4, 18 blocks give 32 x 32 pixels of RGB (171 bytes a block).
+            // Arithmetic-coded JPEG, which could spend less, is not met in TIFF files.
+            return 2048;
         default:
             return 0;
     }
@@ -315,6 +323,7 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
 
 // ---- Reading bands of rows --------------------------------------------------------------
 
+
 // The raw rows of one band (a strip, or one row of tiles) for the planes the conversion
 // uses: plane p's row r starts at row(p, r).
 class BandReader {
@@ -350,7 +359,6 @@ public:
         if (!CheckedMul(rowBytes_, bandRows_, planeBytes) || !CheckedMul(planeBytes, planes_, total) ||
             total > MaxImageBytes())
             return IL_NO_MEMORY;
-        // Left unfilled: pages are touched only as rows really decode.
         planeBytes_ = planeBytes;
         band_ = std::make_unique_for_overwrite<uint8_t[]>(total);
         if (tiled_) tile_ = std::make_unique_for_overwrite<uint8_t[]>(tileBytes_);
@@ -361,7 +369,10 @@ public:
     uint32_t bandRows() const { return bandRows_; }
     const uint8_t* row(uint32_t plane, uint32_t r) const { return band_.get() + plane * planeBytes_ + r * rowBytes_; }
 
-    // Reads band b; false on any libtiff failure or short data.
+    // Reads band b; false on any libtiff failure or short data. A codec may report a whole
+    // strip or tile and write less of it (Deflate does, for a block longer than the
+    // strip), so each one is cleared before libtiff fills it: no byte of the picture is
+    // left as the allocator gave it.
     bool Read(uint32_t b) {
         const uint32_t rows = std::min(bandRows_, height_ - b * bandRows_);
         for (uint32_t p = 0; p < planes_; ++p) {
@@ -381,6 +392,7 @@ private:
         const uint64_t strip = static_cast<uint64_t>(plane) * stripsPerPlane_ + b;
         if (strip >= TIFFNumberOfStrips(tif_)) return false;
         const tmsize_t want = static_cast<tmsize_t>(rows * rowBytes_);
+        std::memset(dest, 0, static_cast<size_t>(want));
         return TIFFReadEncodedStrip(tif_, static_cast<uint32_t>(strip), dest, want) == want;
     }
 
@@ -390,6 +402,7 @@ private:
             const uint32_t tile = TIFFComputeTile(tif_, static_cast<uint32_t>(x), y, 0, static_cast<uint16_t>(plane));
             if (tile >= TIFFNumberOfTiles(tif_)) return false;
             const tmsize_t want = static_cast<tmsize_t>(tileBytes_);
+            std::memset(tile_.get(), 0, tileBytes_);
             if (TIFFReadEncodedTile(tif_, tile, tile_.get(), want) != want) return false;
             const size_t copy = std::min(tileRowBytes_, rowBytes_ - offset);
             for (uint32_t r = 0; r < rows; ++r)
@@ -428,11 +441,17 @@ inline float HalfToFloat(uint16_t h) {
     return h & 0x8000 ? -v : v;
 }
 
-enum class SampleFormat { U8, U16, S16, F16, F32 };
+// Sample x of packed 12-bit samples, from the 3 bytes that hold it and its neighbour.
+inline uint32_t Get12(const uint8_t* pair, uint32_t x) {
+    return x & 1 ? (pair[1] & 0x0Fu) << 8 | pair[2] : uint32_t{pair[0]} << 4 | pair[1] >> 4;
+}
+
+enum class SampleFormat { U8, U12, U16, S16, U32, F16, F32 };
 
 // Where channel c of a row's pixels lies: its first sample and the step between pixels.
 // Get gives 8-bit samples as they are (signed ones too, as ImageMagick reads them) and
-// every wider kind on the 16-bit scale, signed grey from the lowest value up.
+// every other kind on the 16-bit scale (32-bit integers by their top half), signed grey
+// from the lowest value up.
 struct Channels {
     const uint8_t* first[4];
     size_t step;
@@ -444,6 +463,15 @@ struct Channels {
         switch (format) {
             case SampleFormat::U8:
                 return *p;
+            case SampleFormat::U12: {  // one channel, packed; widened by repeating its top bits
+                const uint32_t v = Get12(first[c] + x / 2 * 3, x);
+                return v << 4 | v >> 8;
+            }
+            case SampleFormat::U32: {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                return v >> 16;
+            }
             case SampleFormat::U16:
             case SampleFormat::S16:
             case SampleFormat::F16: {
@@ -466,8 +494,11 @@ struct Channels {
 Channels RowChannels(const BandReader& band, const Layout& l, uint32_t r) {
     Channels ch{};
     const size_t sampleBytes = l.bitsPerSample / 8u;
-    ch.format = sampleBytes == 1 ? SampleFormat::U8
-                : !l.floating    ? (l.signedSamples ? SampleFormat::S16 : SampleFormat::U16)
+    ch.format = l.bitsPerSample == 12 ? SampleFormat::U12
+                : sampleBytes == 1    ? SampleFormat::U8
+                : !l.floating         ? (sampleBytes == 4    ? SampleFormat::U32
+                                         : l.signedSamples ? SampleFormat::S16
+                                                           : SampleFormat::U16)
                 : sampleBytes == 2 ? SampleFormat::F16
                                    : SampleFormat::F32;
     const bool separate = l.planar == PLANARCONFIG_SEPARATE;
@@ -778,6 +809,19 @@ int ReadInfo(TiffInput& in, TifInfo* info) {
 
 }  // namespace
 
+// A classic TIFF file (not BigTIFF) has 32-bit offsets: its pixels, and the room for
+// the directory and the strips' offsets and sizes (8 bytes a strip of 64 KB or more),
+// stay under 4 GB.
+int TifFits(int width, int height, int bits) {
+    constexpr uint64_t kDirectoryRoom = uint64_t{2} << 20;
+    size_t rowBytes, imageBytes;
+    if (!RowBytes(static_cast<uint64_t>(width), static_cast<unsigned>(bits), 1, rowBytes) ||
+        !CheckedMul(rowBytes, static_cast<size_t>(height), imageBytes) ||
+        imageBytes > (uint64_t{1} << 32) - kDirectoryRoom)
+        return FailWith(IL_NO_MEMORY, "a TIF file holds at most 4 GB");
+    return IL_OK;
+}
+
 int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info) {
     TiffInput in(data, size);
     return ReadInfo(in, info);
@@ -800,17 +844,21 @@ int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
     return IL_OK;
 }
 
-}  // namespace imagelib
-
 // The header and the directory of nearly every file lie in its first part; a directory
 // or tag values further on are read from the file when libtiff asks for them.
-int tiffinfo(const char* path, TifInfo* info) {
-    imagelib::InputFile file;
+int TifReadFileInfo(const char* path, size_t headBytes, TifInfo* info) {
+    InputFile file;
     if (int rc = file.Open(path); rc != IL_OK) return rc;
-    auto head = std::make_unique_for_overwrite<uint8_t[]>(imagelib::kInfoHeadBytes);
-    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), imagelib::kInfoHeadBytes)));
-    imagelib::TiffInput in(imagelib::Source{head.get(), held, file.length(), &file});
-    return imagelib::ReadInfo(in, info);
+    auto head = std::make_unique_for_overwrite<uint8_t[]>(headBytes);
+    const size_t held = file.ReadAt(0, head.get(), static_cast<size_t>(std::min<uint64_t>(file.length(), headBytes)));
+    TiffInput in(Source{head.get(), held, file.length(), &file});
+    return ReadInfo(in, info);
+}
+
+}  // namespace imagelib
+
+int tiffinfo(const char* path, TifInfo* info) {
+    return imagelib::TifReadFileInfo(path, imagelib::kInfoHeadBytes, info);
 }
 
 int loadtif(const char* path, imgdes* img) { return imagelib::WithFile(path, imagelib::TifDecode, img); }
@@ -818,6 +866,7 @@ int loadtif(const char* path, imgdes* img) { return imagelib::WithFile(path, ima
 int savetif(const char* path, const imgdes* img, int compression) {
     if (int rc = imagelib::CheckImage(img); rc != IL_OK) return rc;
     if (compression != 0) return IL_BAD_DATA;
+    if (int rc = imagelib::TifFits(ImageWidth(img), ImageHeight(img), ImageBits(img)); rc != IL_OK) return rc;
     imagelib::FileWriter writer;
     if (int rc = writer.Open(path); rc != IL_OK) return rc;
     if (int rc = imagelib::WriteTiff(img, writer.file()); rc != IL_OK) return rc;

@@ -129,13 +129,15 @@ TEST_F(Preview, KeepsItsPixelsUntilBlankedAndClearGivesBackTheFirstSize) {
 }
 
 TEST_F(Preview, FailuresNameTheFullPathAndFilmsAreLeftAlone) {
-    // A JPEG cut just after the start of its picture data: the header reads, the picture
-    // does not.
+    // A JPEG whose picture data ends just after its start, then the end marker and bytes
+    // of padding (enough for the picture's blocks): the header reads, the picture does not.
     MakePicture("cut.jpg", 300, 300, 24);
     std::vector<unsigned char> bytes = ReadBytes(Host("cut.jpg"));
     size_t scan = 0;
     while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA)) ++scan;
     bytes.resize(scan + 16);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    bytes.resize(bytes.size() + 4096, 0);
     WriteBytes(Host("cut.jpg"), bytes);
     WriteBytes(Host("noise.jpg"), std::vector<unsigned char>(300, 7));
     WriteBytes(Host("film.avi"), std::vector<unsigned char>(300, 7));

@@ -101,6 +101,8 @@ TEST_F(BmpTest, HandMadeVariantsDecodeLikeImageMagick) {
         {"short-palette-8", {40, 13, 5, 8, BI_RGB, {}, GreyPalette(256, 4), PatternRows(13, 5, 1)}, 8},
         {"rle4-delta", {40, 13, 6, 4, BI_RLE4, {}, GreyPalette(16, 4), rle4}, 4},
         {"rle8-delta", {40, 11, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), rle8}, 8},
+        {"rle4-top-down", {40, 13, -6, 4, BI_RLE4, {}, GreyPalette(16, 4), rle4}, 4},
+        {"rle8-top-down", {40, 11, -5, 8, BI_RLE8, {}, GreyPalette(256, 4), rle8}, 8},
         {"rgb32", {40, 13, 5, 32, BI_RGB, {}, {}, PatternRows(13, 5, 4)}, 24},
         {"rgb16", {40, 13, 5, 16, BI_RGB, {}, {}, PatternRows(13, 5, 2)}, 24},
         {"fields-16-6-6-4", {40, 13, 5, 16, BI_BITFIELDS, {0xFC00, 0x03F0, 0x000F}, {}, PatternRows(13, 5, 2)}, 24},
@@ -117,15 +119,19 @@ TEST_F(BmpTest, HandMadeVariantsDecodeLikeImageMagick) {
     cases[3].parts.palette.resize(7 * 4);
     cases[3].parts.colorsUsed = 7;
     for (unsigned char& index : cases[3].parts.pixels) index %= 7;
+    std::vector<std::string> files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".bmp");
         WriteBytes(out, MakeBmp(c.parts));
         CheckDecodesLikeImageMagick(out, dir.path(), c.parts.width, std::abs(c.parts.height), c.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir.path()));
 }
 
-TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {
+TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndThePeers) {
+    REQUIRE_PILLOW();
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
         imgdes img{};
@@ -138,9 +144,7 @@ TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {
         ASSERT_EQ(ImageBits(&back), bits);
         EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
         if (img.colors) EXPECT_EQ(0, std::memcmp(img.palette, back.palette, sizeof(RGBQUAD) * img.colors));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(out, theirs, dir.path()));
-        EXPECT_TRUE(SamePicture(ExpandToRgb(img), theirs));
+        EXPECT_TRUE(PeersRead(out, ExpandToRgb(img), dir.path()));
         freeimage(&back);
         freeimage(&img);
     }
@@ -205,7 +209,6 @@ TEST_F(BmpTest, HostileFilesFailCleanly) {
         {"rle8-without-end", MakeBmp({40, 13, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x05, 0x01, 0x00}}), {IL_BAD_BMP}},
         {"rle8-literal-past-data",
          MakeBmp({40, 13, 5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x00, 0xFF, 0x01, 0x02}}), {IL_BAD_BMP}},
-        {"rle8-top-down", MakeBmp({40, 13, -5, 8, BI_RLE8, {}, GreyPalette(256, 4), {0x00, 0x01}}), {IL_BAD_BMP}},
         {"bitfields-without-masks", Cut(MakeBmp({40, 1, 1, 16, BI_BITFIELDS, {}, {}, {}}), 56), {IL_BAD_BMP}},
     });
 }
@@ -237,8 +240,9 @@ TEST_F(BmpTest, PixelsInsideTheFileLoadWhateverItsSizeFieldSays) {
 }
 
 // A few bytes of run-length codes can claim a picture of any size. Codes that end too
-// soon are refused by the information function, before the picture is allocated; codes
-// that end the bitmap early are a picture of index 0 that loads.
+// soon, and pictures larger than the codes could fill, are refused by the information
+// function, before the picture is allocated; codes that end a picture of a size they
+// could fill early leave index 0, and it loads.
 TEST_F(BmpTest, RunLengthCodesAreCheckedBeforeThePictureIsAllocated) {
     const std::vector<unsigned char> onePaletteEntry = {10, 20, 30, 0};
     auto rle8 = [&](int width, int height, std::vector<unsigned char> codes) {
@@ -253,18 +257,22 @@ TEST_F(BmpTest, RunLengthCodesAreCheckedBeforeThePictureIsAllocated) {
     BmpInfo info{};
     EXPECT_EQ(bmpinfo(WinPath(bad).c_str(), &info), IL_BAD_BMP);
 
+    // Gigapixels from a few codes (as RLE4 of 7274753 x 171 in 7.5 KB, found by fuzzing).
     WriteBytes(huge, rle8(40000, 40000, {0x05, 0x00, 0x00, 0x01}));
-    ASSERT_EQ(bmpinfo(WinPath(huge).c_str(), &info), IL_OK);
-    EXPECT_EQ(info.biWidth, 40000);
-    EXPECT_EQ(info.biHeight, 40000);
+    EXPECT_EQ(bmpinfo(WinPath(huge).c_str(), &info), IL_BAD_BMP);
+    BmpParts rle4{40, 7274753, 171, 4, BI_RLE4, {}, GreyPalette(16, 4), {}};
+    for (int row = 0; row < 170; ++row) rle4.pixels.insert(rle4.pixels.end(), {0xFF, 0x12, 0xFF, 0x34, 0x00, 0x00});
+    rle4.pixels.insert(rle4.pixels.end(), {0x00, 0x01});
+    WriteBytes(huge, MakeBmp(rle4));
+    EXPECT_EQ(bmpinfo(WinPath(huge).c_str(), &info), IL_BAD_BMP);
 
-    // The same at a height the test can afford to load.
-    WriteBytes(wide, rle8(40000, 1000, {0x05, 0x07, 0x00, 0x01}));
+    // Of a size that codes could fill: 16 megapixels.
+    WriteBytes(wide, rle8(4096, 4096, {0x05, 0x07, 0x00, 0x01}));
     imgdes img{};
     ASSERT_EQ(LoadPicture(wide, img), IL_OK);
-    const uint8_t* bottom = ImageRow(&img, 999);
+    const uint8_t* bottom = ImageRow(&img, 4095);
     EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 7), (std::vector<uint8_t>{7, 7, 7, 7, 7, 0, 0}));
-    EXPECT_EQ(std::count(ImageRow(&img, 0), ImageRow(&img, 0) + 40000, 0), 40000);
+    EXPECT_EQ(std::count(ImageRow(&img, 0), ImageRow(&img, 0) + 4096, 0), 4096);
     freeimage(&img);
 }
 

@@ -1,6 +1,7 @@
 // No C++ exception leaves the imaging library: running out of memory inside a codec, its
 // writer or a library callback gives IL_NO_MEMORY through the codec table, and inside
 // the colour reduction likewise.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -123,6 +124,42 @@ TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
     }
     freeimage(&eight);
     freeimage(&picture);
+}
+
+// Resizing works in a few rows of the output whatever the source's shape: a column
+// turned into a row (all its rows summed into one) once needed a scaled row of the
+// output's width for every source row.
+TEST(ExceptionBoundary, ResizeWorksInAFewRowsOfTheOutput) {
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        const int length = 4096;
+        imgdes column{}, row{};
+        ASSERT_EQ(allocimage(&column, 1, length, bits), IL_OK);
+        ASSERT_EQ(allocimage(&row, length, 1, bits), IL_OK);
+        for (int y = 0; y < length; ++y) std::memset(ImageRow(&column, static_cast<uint32_t>(y)), y % 2 ? 200 : 100, 3);
+        {
+            MemoryLimit limit(size_t{64} << 10);  // 16 rows of the 24-bit output
+            ASSERT_EQ(resize(&column, &row), IL_OK);
+        }
+        // Each output pixel averages the whole column: 150.
+        const size_t values = static_cast<size_t>(length) * (bits / 8);
+        EXPECT_EQ(std::count(row.ibuff, row.ibuff + values, 150), static_cast<long>(values));
+        freeimage(&column);
+        freeimage(&row);
+    }
+    // Wider than one band of columns: the bands meet without a seam.
+    imgdes pair{}, wide{};
+    ASSERT_EQ(allocimage(&pair, 2, 1, 8), IL_OK);
+    ASSERT_EQ(allocimage(&wide, 140000, 1, 8), IL_OK);
+    pair.ibuff[1] = 255;
+    ASSERT_EQ(resize(&pair, &wide), IL_OK);
+    EXPECT_EQ(wide.ibuff[0], 0);
+    EXPECT_EQ(wide.ibuff[139999], 255);
+    EXPECT_TRUE(std::is_sorted(wide.ibuff, wide.ibuff + 140000));
+    EXPECT_EQ(std::adjacent_find(wide.ibuff, wide.ibuff + 140000, [](uint8_t a, uint8_t b) { return b - a > 1; }),
+              wide.ibuff + 140000);
+    freeimage(&pair);
+    freeimage(&wide);
 }
 
 }  // namespace

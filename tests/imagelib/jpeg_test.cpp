@@ -126,8 +126,9 @@ TEST_F(JpegTest, CmykAndYcckConvertExactlyAsImageMagickDoes) {
     }
 }
 
-TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
+TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndThePeers) {
     REQUIRE_TOOL(convert, "/usr/bin/convert");
+    REQUIRE_PILLOW();
     struct Case {
         const char* name;
         int bits;
@@ -172,11 +173,13 @@ TEST_F(JpegTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
         ASSERT_EQ(jpeginfo(WinPath(file).c_str(), &info), IL_OK);
         EXPECT_EQ(info.components, c.components);
         EXPECT_EQ(info.progressive, 0);
-        RgbPicture ours = OurRgb(file), theirs;
-        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
+        RgbPicture ours = OurRgb(file), magick, pillow;
+        ASSERT_TRUE(ImageMagickRgb(file, magick, dir_.path()));
+        ASSERT_TRUE(PillowRgb(file, pillow, dir_.path()));
         EXPECT_TRUE(SamePicture(ours, Djpeg(file)));
         EXPECT_LT(Compare(ours, original).mean, 3.0);
-        EXPECT_LT(Compare(theirs, original).mean, 3.0);
+        EXPECT_LT(Compare(magick, original).mean, 3.0);
+        EXPECT_LT(Compare(pillow, original).mean, 3.0);
     }
 }
 
@@ -363,12 +366,39 @@ TEST_F(JpegTest, HeadersLongerThanTheHeadAreReadWhole) {
     EXPECT_TRUE(SamePicture(OurRgb(file), Djpeg(file)));
 }
 
+// A file of the source picture whose frame header says width x height.
+std::vector<unsigned char> WithDimensions(std::vector<unsigned char> bytes, unsigned char frameMarker, unsigned width,
+                                          unsigned height) {
+    const size_t sof = FindMarker(bytes, frameMarker);
+    if (sof == std::string::npos) return {};
+    // SOFn: length (2), precision (1), height (2), width (2).
+    bytes[sof + 5] = static_cast<unsigned char>(height >> 8), bytes[sof + 6] = static_cast<unsigned char>(height);
+    bytes[sof + 7] = static_cast<unsigned char>(width >> 8), bytes[sof + 8] = static_cast<unsigned char>(width);
+    return bytes;
+}
+
+// Entropy-coded data too short for any complete coding of the picture's blocks: a bad
+// file, refused by the information function before the picture is allocated (as a
+// 75 KB file of 24065 x 65500 found by fuzzing, which took seconds and gigabytes).
+TEST_F(JpegTest, PicturesTheirDataCannotHoldAreRefusedByTheInformation) {
+    const std::vector<unsigned char> cases[] = {
+        WithDimensions(Bytes(Cjpeg("b.jpg", "")), 0xC0, 24065, 65500),
+        WithDimensions(Bytes(Cjpeg("g.jpg", "-grayscale")), 0xC0, 24065, 65500),
+        WithDimensions(Bytes(Cjpeg("p.jpg", "-progressive")), 0xC2, 24065, 65500),
+    };
+    for (const std::vector<unsigned char>& bytes : cases) {
+        ASSERT_FALSE(bytes.empty());
+        JpgInfo info{};
+        EXPECT_EQ(imagelib::JpgReadInfo(bytes.data(), bytes.size(), &info), IL_BAD_JPG);
+    }
+}
+
+// Arithmetic coding can spend less than a bit on a block: its pictures are only held to
+// the allocation limit.
 TEST_F(JpegTest, AbsurdDimensionsAreRefusedBeforeDecoding) {
-    std::vector<unsigned char> bytes = Bytes(Cjpeg("b.jpg", ""));
-    size_t sof = FindMarker(bytes, 0xC0);
-    ASSERT_NE(sof, std::string::npos);
-    // SOF0: length (2), precision (1), height (2), width (2); libjpeg's largest is 65500.
-    for (size_t i = sof + 5; i < sof + 9; i += 2) bytes[i] = 0xFF, bytes[i + 1] = 0xDC;
+    // libjpeg's largest is 65500.
+    std::vector<unsigned char> bytes = WithDimensions(Bytes(Cjpeg("a.jpg", "-arithmetic")), 0xC9, 65500, 65500);
+    ASSERT_FALSE(bytes.empty());
     JpgInfo info{};
     ASSERT_EQ(imagelib::JpgReadInfo(bytes.data(), bytes.size(), &info), IL_OK);
     EXPECT_EQ(info.width, 65500);

@@ -1,9 +1,12 @@
 // Image descriptors: the depths the library allocates, its limit, copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "platform/imagelib/imagelib.h"
+#include "platform/imagelib/internal.h"
 
 TEST(Allocation, GivesDibRowsForTheFourDepthsAndRefusesTheRest) {
     struct {
@@ -68,4 +71,19 @@ TEST(Allocation, AnOverrunOfALargeBufferIsCaughtUnderTheSanitizer) {
 #else
     GTEST_SKIP() << "not a sanitizer build";
 #endif
+}
+
+// The huge-page allocator that large pictures get outside the sanitizer build, run under
+// the sanitizers too: mappings aligned to 2 MB, zero-filled, every byte asked for
+// writable, and released.
+TEST(Allocation, MappedBuffersAreAlignedZeroFilledAndReleased) {
+    for (size_t bytes : {size_t{1}, size_t{2} << 20, (size_t{5} << 20) + 17}) {
+        SCOPED_TRACE(bytes);
+        uint8_t* buffer = imagelib::AllocateMapped(bytes);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % (size_t{2} << 20), 0u);
+        EXPECT_EQ(std::count(buffer, buffer + bytes, 0), static_cast<long>(bytes));
+        std::memset(buffer, 0xA5, bytes);
+        imagelib::FreeMapped(buffer, bytes);
+    }
 }

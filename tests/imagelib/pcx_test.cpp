@@ -73,37 +73,72 @@ TEST_F(PcxTest, HandMadeVariantsDecodeLikeImageMagick) {
         {"eight-bit-without-table", {8, 1, 7, 3, 8, cga, Literals(Pattern(24, 5)), {}}, 8},
     };
     for (unsigned char& c : cases[4].parts.stream) c = c >= 0xC0 ? c : c % 4;  // header colours only
+    std::vector<std::string> files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".pcx");
         WriteBytes(out, MakePcx(c.parts));
         CheckDecodesLikeImageMagick(out, dir.path(), static_cast<int>(c.parts.width),
                                     static_cast<int>(c.parts.height), c.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir.path()));
 }
 
-TEST_F(PcxTest, EveryDepthRoundTripsThroughOurReaderAndImageMagick) {
-    for (int bits : {1, 4, 8, 24}) {
-        SCOPED_TRACE(bits);
+// The colours of a picture with black and white swapped.
+RgbPicture Inverted(RgbPicture picture) {
+    for (uint8_t& v : picture.rgb) v = static_cast<uint8_t>(255 - v);
+    return picture;
+}
+
+TEST_F(PcxTest, EveryDepthRoundTripsThroughOurReaderAndThePeers) {
+    REQUIRE_PILLOW();
+    struct Case {
+        int bits;
+        bool whiteFirst;  // 1 bit: the picture's colour 0 is white
+    } cases[] = {{1, false}, {1, true}, {4, false}, {8, false}, {24, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
         imgdes img{};
-        ASSERT_EQ(allocimage(&img, 37, 23, bits), IL_OK);
-        FillPattern(img, static_cast<unsigned>(bits));
-        if (bits == 1) img.palette[0] = {0, 0, 0, 0}, img.palette[1] = {255, 255, 255, 0};
-        std::string out = dir.File("round" + std::to_string(bits) + ".pcx");
+        ASSERT_EQ(allocimage(&img, 37, 23, c.bits), IL_OK);
+        FillPattern(img, static_cast<unsigned>(c.bits));
+        if (c.bits == 1) {
+            img.palette[c.whiteFirst ? 1 : 0] = {0, 0, 0, 0};
+            img.palette[c.whiteFirst ? 0 : 1] = {255, 255, 255, 0};
+        }
+        std::string out = dir.File("round" + std::to_string(c.bits) + ".pcx");
         ASSERT_EQ(savepcx(WinPath(out).c_str(), &img), IL_OK);
         PcxInfo info{};
         ASSERT_EQ(pcxinfo(WinPath(out).c_str(), &info), IL_OK);
         EXPECT_EQ(info.bytesPerLine % 2, 0);
         imgdes back{};
         ASSERT_EQ(LoadPicture(out, back), IL_OK);
-        // A 1-bit file always reads as white and black, so it is compared by colour.
-        EXPECT_TRUE(SamePicture(ExpandToRgb(back), ExpandToRgb(img)));
-        if (bits > 1) EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(out, theirs, dir.path()));
-        EXPECT_TRUE(SamePicture(ExpandToRgb(img), theirs));
+        // A 1-bit file is black and white, so it is compared by colour.
+        const RgbPicture written = ExpandToRgb(img);
+        EXPECT_TRUE(SamePicture(ExpandToRgb(back), written));
+        if (c.bits > 1) EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
+        RgbPicture magick, pillow;
+        // Pillow reads a line of four 1-bit planes as if no plane had a padding byte: it
+        // has one here (37 pixels in 6 bytes), as the format asks.
+        ASSERT_TRUE(PillowRgb(out, pillow, dir.path()));
+        if (c.bits != 4) EXPECT_TRUE(SamePicture(pillow, written));
+        // ImageMagick 6 shows every 1-bit PCX as white (0) and black (1), whatever its
+        // header says; Pillow and ffmpeg, as black and white.
+        ASSERT_TRUE(ImageMagickRgb(out, magick, dir.path()));
+        EXPECT_TRUE(SamePicture(magick, c.bits == 1 ? Inverted(written) : written));
         freeimage(&back);
         freeimage(&img);
+    }
+}
+
+// 1-bit files as other programs write them: white and black in the header (ours
+// before, netpbm's), or no colours at all (Pillow's), read as ImageMagick shows them.
+TEST_F(PcxTest, MonoFilesOfEveryHeaderReadAsImageMagickShowsThem) {
+    const std::vector<unsigned char> whiteBlack = {255, 255, 255, 0, 0, 0}, none(6, 0);
+    for (const auto& header : {whiteBlack, none}) {
+        const std::string file = dir.File(header == none ? "no-colours.pcx" : "white-black.pcx");
+        WriteBytes(file, MakePcx({1, 1, 13, 5, 2, header, Literals(Pattern(10, 3)), {}}));
+        EXPECT_TRUE(DecodesLikeImageMagick(file, dir.path()));
     }
 }
 

@@ -41,15 +41,6 @@ inline int TypeOfFile(const std::string& host) {
     return IL_TYPE_TIF;
 }
 
-// Any format's information record.
-union InfoRecord {
-    BmpInfo bmp;
-    JpgInfo jpg;
-    PcxInfo pcx;
-    TgaInfo tga;
-    TifInfo tif;
-};
-
 // Width, height and delivered depth from the information function of the file's type.
 inline int ReadInfo(const std::string& host, PictureSize& d) {
     const Codec& codec = CodecOfType(TypeOfFile(host));
@@ -118,6 +109,27 @@ inline bool ImageMagickRgb(const std::string& host, RgbPicture& out, const std::
     return out.rgb.size() == static_cast<size_t>(out.width) * out.height * 3;
 }
 
+// Pillow's decoding of the file's first picture as RGB; false (with Pillow's words in
+// *message) when it cannot read it. Pillow is Debian's python3-pil, run by /usr/bin/python3.
+inline bool PillowRgb(const std::string& host, RgbPicture& out, const std::string& folder,
+                      std::string* message = nullptr) {
+    const std::string raw = folder + "/pillow.rgb";
+    std::string said;
+    const int rc = RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                              "print(im.size[0], im.size[1]); open(sys.argv[2], \"wb\").write(im.convert(\"RGB\").tobytes())' '" +
+                                  host + "' '" + raw + "'",
+                              &said);
+    if (message) *message = said;
+    if (rc != 0 || std::sscanf(said.c_str(), "%d %d", &out.width, &out.height) != 2) return false;
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    out.rgb.assign(bytes.begin(), bytes.end());
+    return out.rgb.size() == static_cast<size_t>(out.width) * out.height * 3;
+}
+
+inline bool HavePillow() { return RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0; }
+#define REQUIRE_PILLOW() \
+    if (!HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed; skipping"
+
 // Pixel-exact comparison that names the first pixel that differs.
 inline ::testing::AssertionResult SamePicture(const RgbPicture& ours, const RgbPicture& theirs) {
     if (ours.width != theirs.width || ours.height != theirs.height)
@@ -145,6 +157,49 @@ inline ::testing::AssertionResult DecodesLikeImageMagick(const std::string& host
     if (!ImageMagickRgb(host, theirs, folder, &message))
         return ::testing::AssertionFailure() << "ImageMagick cannot read it: " << message;
     return SamePicture(ours, theirs);
+}
+
+// Decodes the files in two processes whose allocators fill fresh memory with different
+// bytes (glibc's MALLOC_PERTURB_, AddressSanitizer's malloc_fill_byte): the pictures, their
+// row padding and their colour tables must come out the same, since no byte of a picture
+// may be memory that nothing wrote.
+inline ::testing::AssertionResult SameUnderEveryMallocFill(const std::vector<std::string>& files,
+                                                           const std::string& folder) {
+    std::string list;
+    for (const std::string& f : files) list += " '" + f + "'";
+    std::vector<unsigned char> dumps[2];
+    for (int fill : {0, 1}) {
+        const std::string byte = fill ? "165" : "90", out = folder + "/dump" + byte;
+        const std::string command = "MALLOC_PERTURB_=" + byte + " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}" +
+                                    "malloc_fill_byte=" + byte + ":max_malloc_fill_size=1073741824\" " +
+                                    PICTURE_DUMP + " '" + out + "'" + list;
+        std::string output;
+        if (RunCommand(command, &output) != 0) return ::testing::AssertionFailure() << command << ": " << output;
+        dumps[fill] = ReadBytes(out);
+    }
+    if (dumps[0] == dumps[1]) return ::testing::AssertionSuccess();
+    // Name the first file whose dump differs: each begins with its path on a line.
+    const auto first = std::mismatch(dumps[0].begin(), dumps[0].end(), dumps[1].begin(), dumps[1].end()).first;
+    std::string differing = "?";
+    for (const std::string& f : files) {
+        const std::string line = f + "\n";
+        auto at = std::search(dumps[0].begin(), dumps[0].end(), line.begin(), line.end());
+        if (at != dumps[0].end() && at <= first) differing = f;
+    }
+    return ::testing::AssertionFailure() << "the decoding of " << differing << " depends on the allocator's fill";
+}
+
+// What each peer that reads a written file shows: ImageMagick's and Pillow's pictures.
+inline ::testing::AssertionResult PeersRead(const std::string& file, const RgbPicture& expected,
+                                            const std::string& folder) {
+    RgbPicture magick, pillow;
+    std::string message;
+    if (!ImageMagickRgb(file, magick, folder, &message))
+        return ::testing::AssertionFailure() << "ImageMagick cannot read it: " << message;
+    if (auto same = SamePicture(magick, expected); !same) return same << " (ImageMagick)";
+    if (!PillowRgb(file, pillow, folder, &message)) return ::testing::AssertionFailure() << "Pillow cannot read it: " << message;
+    if (auto same = SamePicture(pillow, expected); !same) return same << " (Pillow)";
+    return ::testing::AssertionSuccess();
 }
 
 // Little-endian byte building for hand-made files.
@@ -197,13 +252,16 @@ struct ToolVariant {
 // reports, and compares our decoding with ImageMagick's.
 inline void CheckToolVariants(const std::string& folder, const std::string& extension,
                               const std::vector<ToolVariant>& variants, int width, int height) {
+    std::vector<std::string> files;
     for (const ToolVariant& v : variants) {
         SCOPED_TRACE(v.name);
         std::string out = folder + "/" + v.name + "." + extension, command = v.command;
         command.replace(command.find("OUT"), 3, "'" + out + "'");
         ASSERT_EQ(RunPipeline(command), 0) << command;
         CheckDecodesLikeImageMagick(out, folder, width, height, v.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, folder));
 }
 
 // A damaged or hostile file and the codes it may give.
@@ -217,6 +275,7 @@ struct HostileFile {
 // its codes, and never crash (the tests run under AddressSanitizer).
 inline void CheckHostileFiles(const std::string& folder, const std::string& extension,
                               const std::vector<HostileFile>& files) {
+    std::vector<std::string> written;
     for (const HostileFile& f : files) {
         SCOPED_TRACE(f.name);
         std::string file = folder + "/" + f.name + "." + extension;
@@ -225,7 +284,9 @@ inline void CheckHostileFiles(const std::string& folder, const std::string& exte
         int rc = LoadPicture(file, img);
         EXPECT_TRUE(std::find(f.codes.begin(), f.codes.end(), rc) != f.codes.end()) << "code " << rc;
         if (rc == IL_OK) freeimage(&img);
+        written.push_back(file);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(written, folder));
 }
 
 // The first n bytes of a file.

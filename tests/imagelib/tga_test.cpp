@@ -66,13 +66,16 @@ TEST_F(TgaTest, HandMadeVariantsDecodeLikeImageMagick) {
         {"rgb32-right-to-left", {2, 0, 0, 0, 0, 5, 2, 32, 0x18, {}, {}, Pattern(40, 9)}, 24},
     };
     for (unsigned char& v : cases[1].parts.pixels) v %= 20;
+    std::vector<std::string> files;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = dir.File(std::string(c.name) + ".tga");
         WriteBytes(out, MakeTga(c.parts));
         CheckDecodesLikeImageMagick(out, dir.path(), static_cast<int>(c.parts.width),
                                     static_cast<int>(c.parts.height), c.bits);
+        files.push_back(out);
     }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir.path()));
 }
 
 // ImageMagick reads a 16-bit grey file as 5-5-5 colour; the format's grey-and-alpha
@@ -88,6 +91,7 @@ TEST_F(TgaTest, SixteenBitGreyKeepsTheGreyByte) {
 }
 
 TEST_F(TgaTest, WriterRoundTripsAndRefusesLowDepths) {
+    REQUIRE_PILLOW();
     for (int bits : {8, 24}) {
         SCOPED_TRACE(bits);
         imgdes img{};
@@ -99,9 +103,7 @@ TEST_F(TgaTest, WriterRoundTripsAndRefusesLowDepths) {
         ASSERT_EQ(LoadPicture(out, back), IL_OK);
         EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
         if (img.colors) EXPECT_EQ(0, std::memcmp(img.palette, back.palette, sizeof(RGBQUAD) * img.colors));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(out, theirs, dir.path()));
-        EXPECT_TRUE(SamePicture(ExpandToRgb(img), theirs));
+        EXPECT_TRUE(PeersRead(out, ExpandToRgb(img), dir.path()));
         freeimage(&back);
         freeimage(&img);
     }

@@ -110,6 +110,9 @@ TEST_F(TiffTest, EveryVariantDecodesAsImageMagickReadsIt) {
         {"tiffcp grey tiles", Tiffcp("grey-tiles.tif", "-t -c zip", grey), 8, 0},
         {"tiffcp ycbcr jpeg", Tiffcp("ycbcr.tif", "-c jpeg", rgb), 24, 8},
     };
+    std::vector<std::string> files;
+    for (const Variant& v : variants) files.push_back(v.file);
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir_.path()));
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
         TifInfo info{};
@@ -185,7 +188,8 @@ TEST_F(TiffTest, OnlyTheFirstPageIsRead) {
     EXPECT_TRUE(SamePicture(OurRgb(two), theirs));
 }
 
-TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
+TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndThePeers) {
+    REQUIRE_PILLOW();
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
         imgdes img{};
@@ -202,9 +206,7 @@ TEST_F(TiffTest, WriterRoundTripsEveryDepthThroughUsAndImageMagick) {
         EXPECT_EQ(info.compression, 1);
         EXPECT_EQ(info.photometric, bits == 24 ? 2 : 3);
         EXPECT_TRUE(SamePicture(OurRgb(file), original));
-        RgbPicture theirs;
-        ASSERT_TRUE(ImageMagickRgb(file, theirs, dir_.path()));
-        EXPECT_TRUE(SamePicture(theirs, original));
+        EXPECT_TRUE(PeersRead(file, original, dir_.path()));
     }
 }
 
@@ -359,6 +361,46 @@ TEST_F(TiffTest, SignedAndLogSamplesReadAsThePeersShowThem) {
     }
 }
 
+// Grey of 12 bits (packed) and of 32 bits, scaled to 8 bits as 16-bit grey is.
+TEST_F(TiffTest, TwelveAndThirtyTwoBitGreyReadAsImageMagickShowsThem) {
+    const uint32_t width = 37, height = 5;
+    std::vector<uint32_t> values;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) values.push_back((x * 4095 / (width - 1) + y * 700) % 4096);
+    // Rows of 12-bit samples packed from the high bits, each row padded to a byte.
+    std::vector<unsigned char> packed;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t acc = 0, bits = 0;
+        for (uint32_t x = 0; x < width; ++x) {
+            acc = acc << 12 | values[y * width + x], bits += 12;
+            for (; bits >= 8; bits -= 8) packed.push_back(static_cast<unsigned char>(acc >> (bits - 8)));
+        }
+        if (bits) packed.push_back(static_cast<unsigned char>(acc << (8 - bits)));
+    }
+    std::vector<uint32_t> wide;
+    for (uint32_t v : values) wide.push_back(v * 1048833u);  // over the 32-bit range
+    auto grey = [&](uint32_t bits) {
+        return std::vector<std::array<uint32_t, 4>>{{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, bits},
+                                                    {259, 3, 1, 1},     {262, 3, 1, 1},      {277, 3, 1, 1}};
+    };
+    const std::vector<std::string> files = {dir_.File("grey12.tif"), dir_.File("grey32.tif")};
+    WriteBytes(files[0], OneChunkTiff(grey(12), false, packed));
+    WriteBytes(files[1], OneChunkTiff(grey(32), false, LittleEndian(wide)));
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        TifInfo info{};
+        ASSERT_EQ(tiffinfo(WinPath(file).c_str(), &info), IL_OK);
+        EXPECT_EQ(info.bitsPerPixel, 8);
+        int rc = 0;
+        const RgbPicture ours = OurRgb(file, &rc);
+        ASSERT_EQ(rc, IL_OK);
+        RgbPicture magick;
+        ASSERT_TRUE(ImageMagickRgb(file, magick, dir_.path()));
+        EXPECT_TRUE(SamePicture(ours, magick));
+    }
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir_.path()));
+}
+
 TEST_F(TiffTest, OldStyleJpegReadsAsTiff2rgbaShowsIt) {
     // Old-style JPEG of one strip that names only the JPEG stream: no rows per strip, and
     // without (or with) the strip's offset and byte count.
@@ -391,6 +433,26 @@ TEST_F(TiffTest, OldStyleJpegReadsAsTiff2rgbaShowsIt) {
     }
 }
 
+TEST_F(TiffTest, DeflateDataThatWritesNothingLeavesNoUnwrittenMemoryInThePicture) {
+    // A Deflate chunk of one stored block longer than the chunk: libtiff reports the whole
+    // chunk read, and has written none of it.
+    const uint32_t width = 153, height = 55, rowBytes = (width + 7) / 8;
+    auto storedBlock = [](uint32_t length) {
+        Bytes b;
+        b.u8(0x78).u8(0x01).u8(0x01).u16(length).u16(~length & 0xFFFF).fill(50, 0x55);
+        return b.b;
+    };
+    const std::vector<std::array<uint32_t, 4>> bilevel = {
+        {256, 3, 1, width}, {257, 3, 1, height}, {258, 3, 1, 1}, {259, 3, 1, 8}, {262, 3, 1, 1}};
+    std::vector<std::array<uint32_t, 4>> tiled = bilevel;
+    tiled.push_back({322, 3, 1, 160});  // one tile of 160 x 64 holds the picture
+    tiled.push_back({323, 3, 1, 64});
+    const std::vector<std::string> files = {dir_.File("strip.tif"), dir_.File("tile.tif")};
+    WriteBytes(files[0], OneChunkTiff(bilevel, false, storedBlock(rowBytes * height + 100)));
+    WriteBytes(files[1], OneChunkTiff(tiled, true, storedBlock(160 / 8 * 64 + 100)));
+    EXPECT_TRUE(SameUnderEveryMallocFill(files, dir_.path()));
+}
+
 TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
     // Each small file claims a picture of gigabytes; its message must come before the
     // picture, a band or a tile of that size is allocated and filled.
@@ -414,6 +476,11 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
     std::vector<std::array<uint32_t, 4>> lab = withRowsPerStrip(grey(20000, 20000, 8, 1), 1);
     lab[4][3] = 8;  // CIELab
     lab.push_back({277, 3, 1, 3});
+    // JPEG-compressed CIELab of 1487 x 64014 in a strip of 600 bytes (found by fuzzing:
+    // seconds of decoding before it failed).
+    std::vector<std::array<uint32_t, 4>> jpegLab = grey(1487, 64014, 8, 7);
+    jpegLab[4][3] = 8;
+    jpegLab.push_back({277, 3, 1, 3});
     struct Case {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -425,10 +492,11 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
         {"deflate tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 8), 32768), true, deflated)},
         {"LZW tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 5), 32768), true, lzwStart)},
         {"CIELab of 20000 x 20000 with one of its strips", OneChunkTiff(lab, false, {0, 0, 0})},
+        {"JPEG CIELab of 1487 x 64014 from 600 bytes", OneChunkTiff(jpegLab, false, std::vector<unsigned char>(600, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LT(c.bytes.size(), 200u);
+        ASSERT_LT(c.bytes.size(), 800u);
         TifInfo info{};
         EXPECT_EQ(imagelib::TifReadInfo(c.bytes.data(), c.bytes.size(), &info), IL_BAD_TIF);
     }
@@ -436,10 +504,10 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
 
 TEST_F(TiffTest, AbsurdSizeIsRefusedBeforeAllocating) {
     // Information reports the size; decoding refuses it before touching the target. The
-    // strip is JPEG, whose few bytes could hold any size.
+    // strip is LZMA, whose few bytes could hold any size.
     const std::vector<unsigned char> bytes = HandMadeTiff(
-        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {259, 3, 1, 7}, {262, 3, 1, 1}, {273, 4, 1, 8},
-         {279, 4, 1, 1}},
+        {{256, 4, 1, 200000}, {257, 4, 1, 200000}, {258, 3, 1, 8}, {259, 3, 1, 34925}, {262, 3, 1, 1},
+         {273, 4, 1, 8}, {279, 4, 1, 1}},
         0, {});
     TifInfo info{};
     ASSERT_EQ(imagelib::TifReadInfo(bytes.data(), bytes.size(), &info), IL_OK);

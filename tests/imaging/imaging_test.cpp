@@ -134,11 +134,13 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
     WriteBytes(Host("cut.bmp"), cut);
     MakePicture("-size 64x64 -seed 2 plasma:", "whole.jpg");
     std::vector<unsigned char> jpg = ReadBytes(Host("whole.jpg"));
-    // Cut in its first row of blocks: the header reads, the pixels do not.
+    // Cut in its first row of blocks: the header reads, the pixels do not. The 64 bytes
+    // of data left could hold its 192 blocks at two bits a block, the fewest a complete
+    // coding takes, so the information does not refuse it.
     size_t scan = 2;
     while (scan + 1 < jpg.size() && !(jpg[scan] == 0xFF && jpg[scan + 1] == 0xDA)) ++scan;
     const size_t scanData = scan + 2 + (size_t{jpg[scan + 2]} << 8 | jpg[scan + 3]);
-    WriteBytes(Host("cut.jpg"), std::vector<unsigned char>(jpg.begin(), jpg.begin() + static_cast<long>(scanData + 4)));
+    WriteBytes(Host("cut.jpg"), std::vector<unsigned char>(jpg.begin(), jpg.begin() + static_cast<long>(scanData + 64)));
     WriteBytes(Host("junk.bmp"), std::vector<unsigned char>(100, 'x'));
     MakePicture("-size 5x5 xc:red", "tga-inside.jpg");  // made as JPEG, then overwritten below
     WriteBytes(Host("tga-inside.jpg"), std::vector<unsigned char>(50, 0));

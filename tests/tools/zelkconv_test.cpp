@@ -292,11 +292,72 @@ TEST(Zelkconv, AppliesTheEffectsInTheOrderGiven) {
                   "2");
         EXPECT_EQ(Lines(output)[0], std::string("zelkconv: ") + w.said);
     }
-    // A neighbourhood effect refuses a palette picture; an absurd size is a memory message.
-    EXPECT_EQ(Zelkconv("apply -e reduce8 -e sharpen -y -o " + ours + " " + dir.File("a.bmp") + " 2>&1", &output), "1");
+    // A neighbourhood effect refuses a palette picture.
+    const std::string bmp = dir.File("out.bmp");
+    EXPECT_EQ(Zelkconv("apply -e reduce8 -e sharpen -y -o " + bmp + " " + dir.File("a.bmp") + " 2>&1", &output), "1");
     EXPECT_TRUE(Contains(output, "sharpen does not work on pictures of 8 bits/pixel with a colour palette")) << output;
-    EXPECT_EQ(Zelkconv("apply -e resize=900000x900000 -y -o " + ours + " " + dir.File("a.bmp") + " 2>&1", &output), "1");
-    EXPECT_TRUE(Contains(output, "There is not enough free memory to perform this operation right now.")) << output;
+}
+
+// The target's format rules and limits are checked before any effect works: an effect
+// that would fail (sharpen on a palette picture) is not reached, and nothing is written.
+TEST(Zelkconv, RefusesWhatTheTargetCannotHoldBeforeTheEffects) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder dir;
+    MakeSources(dir, im);
+    struct {
+        const char* effects;
+        const char* target;
+        const char* said;
+    } cases[] = {
+        {"-e reduce8 -e sharpen", "x.TGA",
+         "Zelk does not promote pictures to TGA format which have less than 24 bits/pixel."},
+        {"-e resize=900000x900000 -e sharpen", "x.bmp", "Insufficient memory to save! (a BMP file holds at most 4 GB)"},
+        {"-e resize=100000000x1 -e sharpen", "x.jpg",
+         "Insufficient memory to save! (a JPG file holds pictures of at most 65500 pixels a side)"},
+        {"-e rotate90 -e resize=10x70000 -e rotate90 -e sharpen", "x.tga",
+         "Image is corrupted! (a TGA file holds pictures of at most 65535 pixels a side)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string output;
+        EXPECT_EQ(Zelkconv(std::string("apply ") + c.effects + " -y -o " + dir.File(c.target) + " " + dir.File("b.jpg") +
+                               " 2>&1",
+                           &output),
+                  "1");
+        EXPECT_EQ(Lines(output).back(), dir.File("b.jpg") + ": " + c.said) << output;
+        EXPECT_TRUE(ReadBytes(dir.File(c.target)).empty());
+    }
+}
+
+// Saving says which limit of the format a picture passes: JPEG's 65500 pixels a side,
+// PCX's line of 65534 bytes (a line of 65536 would be stored as 0).
+TEST(Zelkconv, SaysWhichLimitOfTheFormatThePicturePasses) {
+    TempFolder dir;
+    // A 24-bit BMP of 65535 x 1 (ImageMagick's own limits refuse to make one).
+    const uint32_t width = 65535, rowBytes = (width * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> bmp = {'B', 'M'};
+    auto put = [&bmp](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    put(54 + rowBytes, 4), put(0, 4), put(54, 4), put(40, 4), put(width, 4), put(1, 4), put(1, 2), put(24, 2);
+    put(0, 4), put(rowBytes, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    for (uint32_t i = 0; i < rowBytes; ++i) bmp.push_back(static_cast<unsigned char>(i * 7));
+    WriteBytes(dir.File("wide.bmp"), bmp);
+    struct {
+        const char* type;
+        const char* said;
+    } cases[] = {
+        {"JPG", "Insufficient memory to save! (a JPG file holds pictures of at most 65500 pixels a side)"},
+        {"PCX", "Image is corrupted! (a PCX file holds pictures of at most 65535 pixels a side, 65534 wide at 8 and "
+                "24 bits per pixel)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::string output;
+        EXPECT_EQ(Zelkconv(std::string("convert --to ") + c.type + " -y " + dir.File("wide.bmp") + " 2>&1", &output), "1");
+        EXPECT_TRUE(Contains(output, c.said)) << output;
+        EXPECT_TRUE(ReadBytes(dir.File(std::string("wide.") + c.type)).empty());
+    }
 }
 
 TEST(Zelkconv, AFileGivenIsNeverReplacedAndAQuestionNamesTheFileOnDisk) {
