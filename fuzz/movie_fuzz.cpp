@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/forms/mediadecoder.h"
+#include "platform/media/ffmpegdecoder.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = memfd_create("movie", 0);
     if (fd < 0) return 0;
     if (WriteAll(fd, data, size)) {
-        MovieDecoder decoder;
+        FfmpegMovieDecoder decoder;
         if (decoder.Open("/proc/self/fd/" + std::to_string(fd)).empty()) Play(decoder);
     }
     close(fd);

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/forms/form.h"
-#include "platform/forms/mediadecoder.h"
+#include "platform/media/moviedecoder.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -330,7 +330,7 @@ private:
 void TMediaPlayer::SetSoundOutputMaker(SoundOutputMaker maker) { OutputMaker() = std::move(maker); }
 
 TMediaPlayer::TMediaPlayer(QWidget* parent)
-    : TControlOf<QWidget>(parent), decoder_(std::make_unique<MovieDecoder>()) {
+    : TControlOf<QWidget>(parent) {
     using Command = void (TMediaPlayer::*)();
     static const Command kCommands[kButtons] = {&TMediaPlayer::Play, &TMediaPlayer::Pause, &TMediaPlayer::Stop,
                                                 &TMediaPlayer::Next, &TMediaPlayer::Previous, &TMediaPlayer::Step,
@@ -379,8 +379,9 @@ void TMediaPlayer::Open() {
     std::string hostPath;
     if (!win::ToHostPath(FileName, hostPath))
         throw EMCIDeviceError("Cannot play " + BareName(FileName) + ": its folder cannot be found.");
-    auto opened = std::make_unique<MovieDecoder>();
     std::string reason;
+    std::unique_ptr<MovieDecoder> opened = MakeMovieDecoder(reason);
+    if (!opened) throw EMCIDeviceError("Cannot play " + BareName(FileName) + ": " + reason + ".");
     if (!OpenWhileResponsive(*opened, hostPath, reason)) return;
     if (!reason.empty()) throw EMCIDeviceError("Cannot play " + BareName(FileName) + ": " + reason + ".");
     decoder_ = std::move(opened);
@@ -424,7 +425,7 @@ bool TMediaPlayer::DisplayClosing() const { return Display && Display->ModalResu
 void TMediaPlayer::Close() {
     if (opening_) closeRequested_ = true;
     EndPlayback();
-    decoder_->Close();
+    if (decoder_) decoder_->Close();
     delete movieArea_.data();
     movieCanvas_.reset();
     fullSize_.reset();
@@ -433,9 +434,11 @@ void TMediaPlayer::Close() {
     position_ = 0;
 }
 
-int TMediaPlayer::Length() const { return decoder_->FrameCount() - 1; }
+int TMediaPlayer::Length() const { return decoder_ ? decoder_->FrameCount() - 1 : -1; }
 
-TRect TMediaPlayer::DisplayRect() const { return {0, 0, decoder_->Width(), decoder_->Height()}; }
+TRect TMediaPlayer::DisplayRect() const {
+    return decoder_ ? TRect{0, 0, decoder_->Width(), decoder_->Height()} : TRect{0, 0, 0, 0};
+}
 
 void TMediaPlayer::FitDisplay(int maxWidth, int maxHeight) {
     if (!movieArea_) return;

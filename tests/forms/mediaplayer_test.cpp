@@ -11,7 +11,7 @@
 #include "modal.h"
 #include "movies.h"
 #include "platform/forms/form.h"
-#include "platform/forms/mediadecoder.h"
+#include "platform/media/moviedecoder.h"
 #include "platform/forms/mediaplayer.h"
 #include "support.h"
 
@@ -22,6 +22,14 @@ bool SamePicture(const QImage& a, const QImage& b) {
 }
 
 // Frame n, reached in order, backwards and by the jumps given, is the expected frame n.
+// A decoder from the module, as the player gets one.
+std::unique_ptr<MovieDecoder> NewDecoder() {
+    std::string why;
+    std::unique_ptr<MovieDecoder> decoder = MakeMovieDecoder(why);
+    EXPECT_TRUE(decoder) << why;
+    return decoder;
+}
+
 void ExpectFramesInAnyOrder(MovieDecoder& decoder, const std::vector<QImage>& expected, std::initializer_list<int> jumps) {
     const int count = static_cast<int>(expected.size());
     std::vector<int> order;
@@ -65,7 +73,11 @@ TEST_P(MovieFrames, EveryFrameIsFfmpegsOwnDecodingInAnyOrderOfSeeks) {
     const std::vector<QImage> expected = FfmpegFrames(movie, 96, 64);
     ASSERT_EQ(expected.size(), 20u);
 
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+
+    ASSERT_TRUE(owned);
+
+    MovieDecoder& decoder = *owned;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 20);
     ExpectFramesInAnyOrder(decoder, expected, {7, 3, 15, 16, 2, 19, 0, 11, 12, 5});
@@ -105,7 +117,11 @@ TEST_P(NarrowMovieFrames, DecodeWithinTheScalersRoomAndMatchFfmpeg) {
     const std::vector<QImage> expected = FfmpegFrames(movie, c.width, c.height);
     ASSERT_EQ(expected.size(), 4u);
 
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+
+    ASSERT_TRUE(owned);
+
+    MovieDecoder& decoder = *owned;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 4);
     ExpectFramesInAnyOrder(decoder, expected, {});
@@ -127,7 +143,11 @@ TEST(MovieDecoder, TruncatedMovieHasTheLengthThatDecodes) {
     ASSERT_GT(expected.size(), 5u);
     ASSERT_LT(expected.size(), 40u);
 
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+
+    ASSERT_TRUE(owned);
+
+    MovieDecoder& decoder = *owned;
     ASSERT_EQ(decoder.Open(cut), "");
     EXPECT_EQ(decoder.FrameCount(), static_cast<int>(expected.size()));
     // The cut frame itself shows whatever the decoder's buffer held; the one before is whole.
@@ -157,7 +177,11 @@ TEST(MovieDecoder, TimestampsFarApartGiveFramesInTheirOrder) {
     }
     WriteBytes(movie, bytes);
 
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+
+    ASSERT_TRUE(owned);
+
+    MovieDecoder& decoder = *owned;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 3);
     for (int n = 0; n < 3; ++n) {
@@ -210,7 +234,9 @@ TEST(MovieDecoder, OpeningDecodesTheMovieAtMostOnce) {
             BlankPicturesAfterTheFirst(bytes);
             WriteBytes(movie, bytes);
         }
-        MovieDecoder decoder;
+        const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+        ASSERT_TRUE(owned);
+        MovieDecoder& decoder = *owned;
         ASSERT_EQ(decoder.Open(movie), "") << c.name;
         EXPECT_EQ(decoder.FrameCount(), c.frames) << c.name;
         EXPECT_LE(decoder.PacketsDecoded(), c.mostPackets) << c.name;
@@ -228,7 +254,9 @@ TEST(MovieDecoder, FilesThatAreNoMoviesSayWhy) {
         if (std::equal(bytes.begin() + i, bytes.begin() + i + 4, "MJPG")) std::fill_n(bytes.begin() + i, 4, 'Z');
     WriteBytes(folder.File("unknown.avi"), bytes);
     ASSERT_EQ(MakeMovie(folder.File("soundonly.avi"), {"-map 1:a -c:a pcm_s16le -t 1", 3, "96x64", 15, true}), "");
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+    ASSERT_TRUE(owned);
+    MovieDecoder& decoder = *owned;
     EXPECT_NE(decoder.Open(folder.File("missing.avi")), "");
     EXPECT_NE(decoder.Open(folder.File("text.avi")), "");
     EXPECT_EQ(decoder.Open(folder.File("unknown.avi")), "there is no decoder for its pictures");
@@ -246,7 +274,11 @@ TEST(MovieDecoder, DroppedFramesShowThePictureBeforeThem) {
     const std::vector<QImage> expected = FfmpegFrames(movie, 96, 64, true);
     ASSERT_EQ(expected.size(), 160u);
 
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+
+    ASSERT_TRUE(owned);
+
+    MovieDecoder& decoder = *owned;
     ASSERT_EQ(decoder.Open(movie), "");
     ASSERT_EQ(decoder.FrameCount(), 160);
     ExpectFramesInAnyOrder(decoder, expected, {45, 12, 100, 69, 70, 130, 9, 10, 159});
@@ -280,7 +312,11 @@ TEST(MovieDecoder, SoundIsConvertedToTheFormatItStartedWith) {
               "' -c:v mjpeg -c:a copy -shortest '" + folder.File("ab.avi") + "'"})
         ASSERT_EQ(RunCommand(command), 0) << command;
 
-    MovieDecoder decoder;
+    const std::unique_ptr<MovieDecoder> owned = NewDecoder();
+
+    ASSERT_TRUE(owned);
+
+    MovieDecoder& decoder = *owned;
     ASSERT_EQ(decoder.Open(folder.File("ab.avi")), "");
     ASSERT_TRUE(decoder.HasSound());
     EXPECT_EQ(decoder.SoundRate(), 22050);

@@ -1,23 +1,15 @@
-// A movie file's pictures, by frame number, and its sound, decoded with FFmpeg.
-//
-// Frame numbers are time slots at the movie's frame rate, counted from the first picture
-// that decodes from the file's start: a picture has the slot of its timestamp, and a slot
-// without a picture of its own (a dropped frame, an empty chunk) shows the picture before
-// it, as a player at a constant rate shows it. The frame count is the number of slots up to
-// the last picture that decodes, not the header's claim: a truncated file has its true
-// length, and dropped frames are counted (a movie of 20 pictures and two empty chunks has
-// 22 frames). Not thread-safe: one thread at a time, except for RequestStop.
+// The movie decoder on FFmpeg: the module's implementation of MovieDecoder.
 #pragma once
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
-#include <QImage>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "moviedecoder.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -26,49 +18,29 @@ struct AVPacket;
 struct SwrContext;
 struct SwsContext;
 
-class MovieDecoder {
+class FfmpegMovieDecoder final : public MovieDecoder {
 public:
-    MovieDecoder();
-    ~MovieDecoder();
-    MovieDecoder(const MovieDecoder&) = delete;
-    MovieDecoder& operator=(const MovieDecoder&) = delete;
+    FfmpegMovieDecoder() = default;
+    ~FfmpegMovieDecoder() override;
+    FfmpegMovieDecoder(const FfmpegMovieDecoder&) = delete;
+    FfmpegMovieDecoder& operator=(const FfmpegMovieDecoder&) = delete;
 
-    // Opens a host file and counts its frames, for at most one decoding pass over it. Empty
-    // on success, else the reason in words.
-    std::string Open(const std::string& hostPath);
-    // Makes a running Open, or any later one, give up soon; from any thread.
-    void RequestStop() { stop_ = true; }
-    void Close();
-    bool IsOpen() const { return format_ != nullptr; }
-
-    int FrameCount() const { return frameCount_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    double FrameRate() const { return frameRate_; }
-    // The video packets given to the decoder since Open began (the cost of opening).
-    int64_t PacketsDecoded() const { return packetsDecoded_; }
-
-    // The sound's format, fixed when the movie opens: every sound frame is converted to it,
-    // whatever rate and channels the frame itself has.
-    bool HasSound() const { return audio_ != nullptr; }
-    int SoundRate() const { return soundRate_; }
-    int SoundChannels() const;
-    // Receives the sound decoded along with the pictures: interleaved float samples (frames
-    // × SoundChannels()) at SoundRate(), and the time of the first one in seconds (negative
-    // when unknown).
-    using SoundSink = std::function<void(double seconds, const float* samples, int frames)>;
-    void SetSoundSink(SoundSink sink) { soundSink_ = std::move(sink); }
-
-    // The picture shown at frame n (24-bit, B, G, R). Frames ahead in the same group of
-    // pictures are reached by decoding on; others by a seek to the key frame before them.
-    // False when n is out of range or the frame does not decode.
-    bool SeekFrame(int n, QImage& picture);
-    // As SeekFrame, always from the key frame before n, so that the sound from there on
-    // reaches the sound sink.
-    bool RestartAt(int n, QImage& picture);
-    // The next picture after the last one given, with its frame number (a gap between
-    // pictures is passed over); false at the end of the movie.
-    bool NextFrame(QImage& picture, int& index);
+    std::string Open(const std::string& hostPath) override;
+    void RequestStop() override { stop_ = true; }
+    void Close() override;
+    bool IsOpen() const override { return format_ != nullptr; }
+    int FrameCount() const override { return frameCount_; }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    double FrameRate() const override { return frameRate_; }
+    int64_t PacketsDecoded() const override { return packetsDecoded_; }
+    bool HasSound() const override { return audio_ != nullptr; }
+    int SoundRate() const override { return soundRate_; }
+    int SoundChannels() const override;
+    void SetSoundSink(SoundSink sink) override { soundSink_ = std::move(sink); }
+    bool SeekFrame(int n, QImage& picture) override;
+    bool RestartAt(int n, QImage& picture) override;
+    bool NextFrame(QImage& picture, int& index) override;
 
 private:
     struct VideoPacket {

@@ -1,4 +1,4 @@
-#include "mediadecoder.h"
+#include "ffmpegdecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -51,13 +51,11 @@ int StopRequested(void* stop) { return static_cast<const std::atomic<bool>*>(sto
 
 }  // namespace
 
-void MovieDecoder::FreeAligned::operator()(uint8_t* p) const { av_free(p); }
+void FfmpegMovieDecoder::FreeAligned::operator()(uint8_t* p) const { av_free(p); }
 
-MovieDecoder::MovieDecoder() = default;
+FfmpegMovieDecoder::~FfmpegMovieDecoder() { Close(); }
 
-MovieDecoder::~MovieDecoder() { Close(); }
-
-void MovieDecoder::Close() {
+void FfmpegMovieDecoder::Close() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     scaled_.reset();
@@ -84,7 +82,7 @@ void MovieDecoder::Close() {
     ResetDecoding();
 }
 
-void MovieDecoder::ResetDecoding() {
+void FfmpegMovieDecoder::ResetDecoding() {
     flushing_ = false;
     nextPacket_ = 0;
     feedEnd_ = INT32_MAX;
@@ -95,9 +93,9 @@ void MovieDecoder::ResetDecoding() {
     nextIndex_ = 0;
 }
 
-int MovieDecoder::SoundChannels() const { return soundLayout_.nb_channels; }
+int FfmpegMovieDecoder::SoundChannels() const { return soundLayout_.nb_channels; }
 
-std::string MovieDecoder::Open(const std::string& hostPath) {
+std::string FfmpegMovieDecoder::Open(const std::string& hostPath) {
     Close();
     std::string reason = OpenStreams(hostPath);
     if (reason.empty()) reason = ReadFrames();
@@ -107,7 +105,7 @@ std::string MovieDecoder::Open(const std::string& hostPath) {
 }
 
 // The file, its picture stream and decoder, its size and rate, and its sound.
-std::string MovieDecoder::OpenStreams(const std::string& hostPath) {
+std::string FfmpegMovieDecoder::OpenStreams(const std::string& hostPath) {
     av_log_set_level(AV_LOG_QUIET);
     format_ = avformat_alloc_context();
     if (!format_) return "there is not enough memory";
@@ -146,7 +144,7 @@ std::string MovieDecoder::OpenStreams(const std::string& hostPath) {
 // The sound decoder, and the format that all sound is converted to: the rate and the channel
 // count that the stream starts with, interleaved floats. A movie whose sound does not open,
 // or announces no usable format, plays silently.
-void MovieDecoder::OpenSound() {
+void FfmpegMovieDecoder::OpenSound() {
     audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, videoStream_, nullptr, 0);
     if (audioStream_ >= 0) audio_ = OpenDecoder(format_->streams[audioStream_]);
     if (audio_ && audio_->sample_rate > 0 && audio_->ch_layout.nb_channels > 0) {
@@ -159,7 +157,7 @@ void MovieDecoder::OpenSound() {
 }
 
 // The video packets, then the frames.
-std::string MovieDecoder::ReadFrames() {
+std::string FfmpegMovieDecoder::ReadFrames() {
     if (!ScanPackets()) return packets_.size() > kMaxFrames ? "it has too many frames" : "it holds no pictures";
     frameCount_ = CountFrames();
     return frameCount_ > 0 ? std::string() : "its pictures do not decode";
@@ -167,7 +165,7 @@ std::string MovieDecoder::ReadFrames() {
 
 // Lists the video packets in decode order from the file itself (not its index, which a
 // truncated file lacks), with the palettes of an 8-bit movie.
-bool MovieDecoder::ScanPackets() {
+bool FfmpegMovieDecoder::ScanPackets() {
     while (packets_.size() <= kMaxFrames && av_read_frame(format_, packet_) >= 0) {
         if (packet_->stream_index == videoStream_ && packet_->size > 0) {
             const int64_t dts = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
@@ -182,7 +180,7 @@ bool MovieDecoder::ScanPackets() {
 
 // An 8-bit movie's palette comes beside the packet where it starts or changes, and only
 // the first time that packet is read: it is kept for the decoding after a seek.
-void MovieDecoder::KeepPalette(int packet) {
+void FfmpegMovieDecoder::KeepPalette(int packet) {
     size_t size = 0;
     const uint8_t* colours = av_packet_get_side_data(packet_, AV_PKT_DATA_PALETTE, &size);
     if (!colours || size == 0 || palettes_.size() > kMaxPalettes) return;
@@ -195,7 +193,7 @@ void MovieDecoder::KeepPalette(int packet) {
 // Each packet's frame slot from its timestamp, counted from frame 0's; a packet without a
 // usable one takes the slot after the one before. Slots never go down, so that they can be
 // searched.
-void MovieDecoder::NumberPackets() {
+void FfmpegMovieDecoder::NumberPackets() {
     for (size_t i = 0; i < packets_.size(); ++i) {
         const int previous = i > 0 ? packets_[i - 1].slot : -1;
         int slot = previous + 1;
@@ -208,7 +206,7 @@ void MovieDecoder::NumberPackets() {
 // The number of frame slots up to the last picture that decodes, for at most one decoding
 // pass: frame 0 from the file's start, the pictures from the last key frame on, and only
 // when none of those decodes, the pictures before it, from frame 0's key frame.
-int MovieDecoder::CountFrames() {
+int FfmpegMovieDecoder::CountFrames() {
     if (!SeekToPacket(0) || !DecodeNext()) return 0;
     const int firstKey = LastKeyPacketBefore(nextPacket_);
     NumberPackets();
@@ -221,7 +219,7 @@ int MovieDecoder::CountFrames() {
 
 // The frame number of the last picture that decodes from a key packet up to (not
 // including) an end packet; -1 when none does.
-int MovieDecoder::LastPictureOf(int firstPacket, int endPacket) {
+int FfmpegMovieDecoder::LastPictureOf(int firstPacket, int endPacket) {
     if (!SeekToPacket(firstPacket)) return -1;
     feedEnd_ = endPacket;
     while (!stop_ && DecodeNext()) {
@@ -231,19 +229,19 @@ int MovieDecoder::LastPictureOf(int firstPacket, int endPacket) {
     return last;
 }
 
-int MovieDecoder::KeyPacketFor(int n) const {
+int FfmpegMovieDecoder::KeyPacketFor(int n) const {
     const auto after = std::upper_bound(packets_.begin(), packets_.end(), n,
                                         [](int frame, const VideoPacket& packet) { return frame < packet.slot; });
     return LastKeyPacketBefore(static_cast<int>(after - packets_.begin()));
 }
 
-int MovieDecoder::LastKeyPacketBefore(int end) const {
+int FfmpegMovieDecoder::LastKeyPacketBefore(int end) const {
     for (int i = std::min(end, static_cast<int>(packets_.size())) - 1; i >= 0; --i)
         if (packets_[i].key) return i;
     return -1;
 }
 
-bool MovieDecoder::SeekToPacket(int packet) {
+bool FfmpegMovieDecoder::SeekToPacket(int packet) {
     if (packet < 0 || packet >= static_cast<int>(packets_.size())) return false;
     if (av_seek_frame(format_, videoStream_, packets_[packet].dts, AVSEEK_FLAG_BACKWARD) < 0) return false;
     avcodec_flush_buffers(video_);
@@ -255,7 +253,7 @@ bool MovieDecoder::SeekToPacket(int packet) {
     return true;
 }
 
-bool MovieDecoder::SeekFrame(int n, QImage& picture) {
+bool FfmpegMovieDecoder::SeekFrame(int n, QImage& picture) {
     if (n < 0 || n >= frameCount_) return false;
     // Decoding on is cheaper than a seek while no key frame lies between.
     const int key = KeyPacketFor(n);
@@ -270,23 +268,23 @@ bool MovieDecoder::SeekFrame(int n, QImage& picture) {
     return false;
 }
 
-bool MovieDecoder::RestartAt(int n, QImage& picture) {
+bool FfmpegMovieDecoder::RestartAt(int n, QImage& picture) {
     lastIndex_ = -1;
     return SeekFrame(n, picture);
 }
 
-bool MovieDecoder::NextFrame(QImage& picture, int& index) {
+bool FfmpegMovieDecoder::NextFrame(QImage& picture, int& index) {
     if (!DecodeNext()) return false;
     index = lastIndex_;
     return ToPicture(picture);
 }
 
-bool MovieDecoder::DecodeUpTo(int n) {
+bool FfmpegMovieDecoder::DecodeUpTo(int n) {
     while (lastIndex_ < n && DecodeAhead() && aheadIndex_ <= n) TakeAhead();
     return lastIndex_ >= 0 && lastIndex_ <= n;
 }
 
-bool MovieDecoder::DecodeAhead() {
+bool FfmpegMovieDecoder::DecodeAhead() {
     while (aheadIndex_ < 0) {
         const int rc = avcodec_receive_frame(video_, ahead_);
         if (rc == 0) {
@@ -301,14 +299,14 @@ bool MovieDecoder::DecodeAhead() {
     return true;
 }
 
-void MovieDecoder::TakeAhead() {
+void FfmpegMovieDecoder::TakeAhead() {
     av_frame_unref(frame_);
     av_frame_move_ref(frame_, ahead_);
     lastIndex_ = aheadIndex_;
     aheadIndex_ = -1;
 }
 
-bool MovieDecoder::DecodeNext() {
+bool FfmpegMovieDecoder::DecodeNext() {
     if (!DecodeAhead()) return false;
     TakeAhead();
     return true;
@@ -316,7 +314,7 @@ bool MovieDecoder::DecodeNext() {
 
 // Sends the next video packet to the decoder, decoding the sound met on the way; false at
 // the end of the file (or at the packet where reading is to stop).
-bool MovieDecoder::FeedDecoder() {
+bool FfmpegMovieDecoder::FeedDecoder() {
     while (nextPacket_ < feedEnd_ && av_read_frame(format_, packet_) >= 0) {
         if (packet_->stream_index == videoStream_ && packet_->size > 0) {
             AttachPalette(nextPacket_);
@@ -334,7 +332,7 @@ bool MovieDecoder::FeedDecoder() {
 
 // Gives the decoder the palette in effect at a packet where it would lack it: on the first
 // packet after a seek, and where the palette changes.
-void MovieDecoder::AttachPalette(int packet) {
+void FfmpegMovieDecoder::AttachPalette(int packet) {
     const auto after = std::upper_bound(palettes_.begin(), palettes_.end(), packet,
                                         [](int p, const Palette& palette) { return p < palette.packet; });
     if (after == palettes_.begin()) return;
@@ -346,7 +344,7 @@ void MovieDecoder::AttachPalette(int packet) {
         std::copy(palette.colours.begin(), palette.colours.end(), colours);
 }
 
-void MovieDecoder::DecodeSound(const AVPacket* packet) {
+void FfmpegMovieDecoder::DecodeSound(const AVPacket* packet) {
     if (avcodec_send_packet(audio_, packet) < 0) return;
     const AVRational timeBase = format_->streams[audioStream_]->time_base;
     while (avcodec_receive_frame(audio_, soundFrame_) == 0) {
@@ -360,7 +358,7 @@ void MovieDecoder::DecodeSound(const AVPacket* packet) {
 
 // Converts a decoded sound frame into soundBuffer_ in the movie's sound format; the number
 // of sample frames there, 0 when the frame cannot be converted.
-int MovieDecoder::ConvertSound(const AVFrame* frame) {
+int FfmpegMovieDecoder::ConvertSound(const AVFrame* frame) {
     if (!PrepareResampler(frame)) return 0;
     const int room = swr_get_out_samples(resampler_, frame->nb_samples);
     if (room <= 0) return 0;
@@ -372,7 +370,7 @@ int MovieDecoder::ConvertSound(const AVFrame* frame) {
 }
 
 // A resampler from the frame's own format, rate and channels; the one before while they stay.
-bool MovieDecoder::PrepareResampler(const AVFrame* frame) {
+bool FfmpegMovieDecoder::PrepareResampler(const AVFrame* frame) {
     AVChannelLayout layout{};
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
     else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) return false;
@@ -396,7 +394,7 @@ bool MovieDecoder::PrepareResampler(const AVFrame* frame) {
 
 // The frame number of a decoded picture from its timestamp; a picture without one, or with
 // one beyond the frame numbers, follows the one before. Numbers only go up between seeks.
-int MovieDecoder::IndexOf(const AVFrame* frame) {
+int FfmpegMovieDecoder::IndexOf(const AVFrame* frame) {
     int index = nextIndex_;
     const int64_t ts = frame->best_effort_timestamp;
     if (ts != AV_NOPTS_VALUE) {
@@ -411,7 +409,7 @@ int MovieDecoder::IndexOf(const AVFrame* frame) {
 
 // The frame slot of a timestamp counted from `origin`; false when the difference of the
 // two file timestamps overflows or lies beyond the frame numbers.
-bool MovieDecoder::SlotOf(int64_t ts, int64_t origin, int& slot) const {
+bool FfmpegMovieDecoder::SlotOf(int64_t ts, int64_t origin, int& slot) const {
     int64_t ticks = 0;
     if (__builtin_sub_overflow(ts, origin, &ticks)) return false;
     const double frames = std::round(static_cast<double>(ticks) / ticksPerFrame_);
@@ -420,7 +418,7 @@ bool MovieDecoder::SlotOf(int64_t ts, int64_t origin, int& slot) const {
     return true;
 }
 
-bool MovieDecoder::ToPicture(QImage& picture) {
+bool FfmpegMovieDecoder::ToPicture(QImage& picture) {
     if (lastIndex_ == pictureIndex_) {
         picture = picture_;
         return true;
@@ -444,7 +442,7 @@ bool MovieDecoder::ToPicture(QImage& picture) {
 
 // The scaler's destination at the movie's size, made once: aligned rows, room after the
 // last one, and the canary after that room.
-bool MovieDecoder::MakeScaleTarget() {
+bool FfmpegMovieDecoder::MakeScaleTarget() {
     if (scaled_) return true;
     scaledStride_ = FFALIGN(width_ * 3, kScaleAlign);
     const size_t room = static_cast<size_t>(scaledStride_) * height_ + kScaleAlign;
@@ -455,7 +453,11 @@ bool MovieDecoder::MakeScaleTarget() {
     return true;
 }
 
-bool MovieDecoder::ScaleTargetIntact() const {
+bool FfmpegMovieDecoder::ScaleTargetIntact() const {
     const uint8_t* canary = scaled_.get() + scaledRoom_;
     return std::all_of(canary, canary + kCanaryBytes, [](uint8_t b) { return b == kCanary; });
+}
+
+extern "C" __attribute__((visibility("default"))) MovieDecoder* ZelkNewMovieDecoder() {
+    return new FfmpegMovieDecoder;
 }
