@@ -19,9 +19,9 @@ namespace {
 bool Restore(const imgdes& loaded, const ImageDescription& desc) {
     if (ImageWidth(&Image1) != ImageWidth(&loaded) || ImageHeight(&Image1) != ImageHeight(&loaded) ||
         ImageBits(&Image1) != ImageBits(&loaded)) {
-        FreeImageMemory({0, -1});
+        FreeImageMemory({kImage1, kEndOfSlots});
         if (allocimage(&Image1, ImageWidth(&loaded), ImageHeight(&loaded), ImageBits(&loaded)) != IL_OK) return false;
-        MemoryFlags[0] = 1;
+        MarkSlotHeld(kImage1);
     }
     ImageDesc = desc;
     return copyimage(&loaded, &Image1) == IL_OK;
@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
         }
         std::printf("%s %.4f\n", argv[i], best);
     }
-    FreeImageMemory({0, 1, 2, -1});
+    FreeImageMemory({kImage1, kImage2, kImageEight, kEndOfSlots});
     return 0;
 }

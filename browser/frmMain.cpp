@@ -256,7 +256,7 @@ void TfrmMain::filelist1DblClick(TObject*) {
         return;
     }
     if (gcPreviewFlag) {
-        FreeImageMemory({0, 1, -1});
+        FreeImageMemory({kImage1, kImage2, kEndOfSlots});
         ClearPreviewWindow();
         gcPreviewFlag = 0;
     }

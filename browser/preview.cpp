@@ -33,15 +33,15 @@ int JpegDenominator(int width, int height, int previewWidth, int previewHeight) 
 void LoadJpegForPreview(const std::string& path, const GraphicSize& size, int previewWidth, int previewHeight,
                         std::string& message) {
     const int denominator = JpegDenominator(size.width, size.height, previewWidth, previewHeight);
-    FreeImageMemory({0, 1, -1});
-    if (!AllocateSlot(&Image1, 0, (size.width + denominator - 1) / denominator,
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
+    if (!AllocateSlot(kImage1, (size.width + denominator - 1) / denominator,
                       (size.height + denominator - 1) / denominator, size.bits)) {
         message = "Cannot allocate enough memory!";
         return;
     }
     const int rc = loadjpgscaled(path.c_str(), &Image1, denominator);
     if (rc != IL_OK) {
-        FreeImageMemory({0, -1});
+        FreeImageMemory({kImage1, kEndOfSlots});
         message = LoadMessage(rc, path);
         return;
     }
@@ -105,25 +105,25 @@ void ShowPreview() {
         // No size to fit: the load says in its own words why the file cannot be read.
         WaitCursor();
         LoadGraphic(gszGraphicFile, gszGraphicFile, message);
-        FreeImageMemory({0, 1, -1});
+        FreeImageMemory({kImage1, kImage2, kEndOfSlots});
         if (!message.empty()) ErrorMessage(message);
         NormalCursor();
         return;
     }
     int32_t previewWidth = 0, previewHeight = 0;
     SizePreview(size.width, size.height, previewWidth, previewHeight, 1);
-    FreeImageMemory({3, -1});
+    FreeImageMemory({kImagePreview, kEndOfSlots});
     const int code = GetExtCode(type);
     if (allocimage(&ImagePreview, previewWidth, previewHeight, code == 3 ? 24 : size.bits) != IL_OK) {
         ErrorMessage("Can't allocate the memory for the preview.");
         return;
     }
-    MemoryFlags[2] = 1;
+    MarkSlotHeld(kImagePreview);
     WaitCursor();
     if (code == 1) LoadJpegForPreview(gszGraphicFile, size, previewWidth, previewHeight, message);
     else LoadGraphic(gszGraphicFile, gszGraphicFile, message);
     if (!message.empty()) {
-        FreeImageMemory({3, -1});
+        FreeImageMemory({kImagePreview, kEndOfSlots});
         ErrorMessage(message);
         return;
     }
@@ -132,7 +132,7 @@ void ShowPreview() {
     DrawOnPanel(&ImagePreview);
     frmMain->panelPreview->repaint();  // the window updates at once
     DoEvents();
-    FreeImageMemory({3, 0, 1, -1});
+    FreeImageMemory({kImagePreview, kImage1, kImage2, kEndOfSlots});
     NormalCursor();
     gcPreviewFlag = 1;
 }
@@ -166,6 +166,6 @@ void TfrmMain::panelPreviewDblClick(TObject*) {
     giLeft = 0;
     NormalCursor();
     frmImage->ShowModal();
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
     gcQuitKey = 0;
 }

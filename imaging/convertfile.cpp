@@ -63,5 +63,5 @@ void ConvertGraphicFileInto(const std::string& folder, const std::string& name, 
     LoadGraphic(source, name, message, notice);
     if (!message.empty()) return;
     if (CheckForExisting(target) == 0) SaveImage(target, quality);
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
 }

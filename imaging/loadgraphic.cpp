@@ -66,13 +66,13 @@ void LoadGraphic(const std::string& path, const std::string& name, std::string& 
         return;
     }
 
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
     if (GetMemoryForImage(path, extension) != 0) {
         message = "Cannot allocate enough memory!";
         return;
     }
     if (GetMemoryForImage2(path, extension) != 0) {
-        FreeImageMemory({0, -1});
+        FreeImageMemory({kImage1, kEndOfSlots});
         message = "Cannot allocate enough memory!";
         return;
     }
@@ -86,6 +86,6 @@ void LoadGraphic(const std::string& path, const std::string& name, std::string& 
         notice = NoticeOf(notes, name);
         return;
     }
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
     message = LoadMessage(rc, name);
 }

@@ -13,12 +13,12 @@ namespace {
 // Both reductions: a fresh 8-bit ImageEight at the picture's size, filled by `fill`.
 // Returns the library's code; ImageEight is empty unless it is IL_OK.
 int ReduceInto(int (*fill)(const imgdes* src, imgdes* dst)) {
-    FreeImageMemory({2, -1});
+    FreeImageMemory({kImageEight, kEndOfSlots});
     const int allocated = allocimage(&ImageEight, ImageDesc.iWidth, ImageDesc.iHeight, 8);
     if (allocated != IL_OK) return allocated;
-    MemoryFlags[3] = 1;
+    MarkSlotHeld(kImageEight);
     const int filled = fill(&Image1, &ImageEight);
-    if (filled != IL_OK) FreeImageMemory({2, -1});
+    if (filled != IL_OK) FreeImageMemory({kImageEight, kEndOfSlots});
     return filled;
 }
 
@@ -39,7 +39,7 @@ int WriteAtMostEightBits(const Codec& codec, const std::string& target) {
     const int reduced = ReduceInto(ScatterToRainbow);
     if (reduced != IL_OK) return reduced;
     const int rc = codec.save(target.c_str(), &ImageEight, 0);
-    FreeImageMemory({2, -1});
+    FreeImageMemory({kImageEight, kEndOfSlots});
     return rc;
 }
 

@@ -10,15 +10,21 @@ struct SlotEntry {
     int flagByte;
 };
 
-// Slot numbers 2 and 3 use flag bytes 3 and 2.
+// By slot number: slots 2 and 3 use flag bytes 3 and 2.
 const SlotEntry kSlots[] = {{&Image1, 0}, {&Image2, 1}, {&ImageEight, 3}, {&ImagePreview, 2}};
 
 }  // namespace
 
+imgdes& SlotImage(Slot slot) { return *kSlots[slot].image; }
+
+bool SlotHeld(Slot slot) { return MemoryFlags[kSlots[slot].flagByte] != 0; }
+
+void MarkSlotHeld(Slot slot) { MemoryFlags[kSlots[slot].flagByte] = 1; }
+
 void FreeImageMemory(std::initializer_list<int> slots) {
     for (int slot : slots) {
-        if (slot == -1) break;
-        if (slot < 0 || slot > 3) continue;
+        if (slot == kEndOfSlots) break;
+        if (slot < kImage1 || slot > kImagePreview) continue;
         const SlotEntry& entry = kSlots[slot];
         if (MemoryFlags[entry.flagByte] == 1) freeimage(entry.image);
         MemoryFlags[entry.flagByte] = 0;
@@ -32,7 +38,7 @@ int GetMemoryForImage(const std::string& /*path*/, const std::string& extension)
     ImageDesc.iWidth = size.width;
     ImageDesc.iHeight = size.height;
     if (rc != IL_OK) return 1;
-    MemoryFlags[0] = 1;
+    MarkSlotHeld(kImage1);
     return 0;
 }
 
@@ -40,17 +46,17 @@ int GetMemoryForImage2(const std::string& /*path*/, const std::string& extension
     GraphicSize size = GetInfoSize(extension);
     int rc = allocimage(&Image2, size.width, size.height, size.bits);
     if (rc != IL_OK) {
-        FreeImageMemory({0, -1});
+        FreeImageMemory({kImage1, kEndOfSlots});
         return 1;
     }
-    MemoryFlags[1] = 1;
+    MarkSlotHeld(kImage2);
     return 0;
 }
 
 void BackupImage() { copyimage(&Image1, &Image2); }
 
-bool AllocateSlot(imgdes* slot, int flagByte, int width, int height, int bits) {
-    if (allocimage(slot, width, height, bits) != IL_OK) return false;
-    MemoryFlags[flagByte] = 1;
+bool AllocateSlot(Slot slot, int width, int height, int bits) {
+    if (allocimage(&SlotImage(slot), width, height, bits) != IL_OK) return false;
+    MarkSlotHeld(slot);
     return true;
 }

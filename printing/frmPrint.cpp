@@ -151,7 +151,7 @@ void TfrmPrint::cmdOKClick(TObject*) {
         if (failedPage == IL_OK) failedPage = rc;
         DoEvents();
     }
-    if (grey) FreeImageMemory({2, -1});
+    if (grey) FreeImageMemory({kImageEight, kEndOfSlots});
     if (printer && !DeleteDC(printer)) problem = win::LastPrinterError();
     NormalCursor();
     if (!problem.empty()) ErrorMessage("Nothing was printed. " + problem);

@@ -27,17 +27,17 @@ bool LoadFittedPicture(std::string& notice) {
     if (frame.width == ImageDesc.iWidth && frame.height == ImageDesc.iHeight) return true;
     const int bits = ImageDesc.iBitsPerPixel;
     BackupImage();  // Image2: the picture at its own size, the source of the scaling
-    FreeImageMemory({0, -1});
-    if (frame.width <= 0 || frame.height <= 0 || !AllocateSlot(&Image1, 0, frame.width, frame.height, bits)) {
-        FreeImageMemory({1, -1});
+    FreeImageMemory({kImage1, kEndOfSlots});
+    if (frame.width <= 0 || frame.height <= 0 || !AllocateSlot(kImage1, frame.width, frame.height, bits)) {
+        FreeImageMemory({kImage2, kEndOfSlots});
         return false;
     }
     ImageDesc.iWidth = frame.width;
     ImageDesc.iHeight = frame.height;
     resize(&Image2, &Image1);
-    FreeImageMemory({1, -1});
-    if (!AllocateSlot(&Image2, 1, frame.width, frame.height, bits)) {
-        FreeImageMemory({0, -1});
+    FreeImageMemory({kImage2, kEndOfSlots});
+    if (!AllocateSlot(kImage2, frame.width, frame.height, bits)) {
+        FreeImageMemory({kImage1, kEndOfSlots});
         return false;
     }
     return true;
@@ -72,7 +72,7 @@ void ShowSlide() {
     frmImage->timer1->SetEnabled(true);
     frmImage->ShowModal();
     frmImage->timer1->SetEnabled(false);
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
 }
 
 // One pass over the chosen pictures, in list order; the number shown. The notice of a
@@ -85,7 +85,7 @@ int ShowChosenPictures(const SlideShowFiles& files, std::vector<std::string>& da
         GetFileExtension(gszGraphicFile, type);
         if (StrCompare(type, "AVI") == 0) continue;
         if (gcPreviewFlag) {
-            FreeImageMemory({0, 1, -1});
+            FreeImageMemory({kImage1, kImage2, kEndOfSlots});
             if (files.clearPreview) files.clearPreview();
             gcPreviewFlag = 0;
         }
@@ -135,7 +135,7 @@ bool DoSlideShow(const SlideShowFiles& files, std::vector<std::string>* damaged)
     }
     frmImage->SetPopupMenu(popup);
     frmImage->setAccessibleName(QString());  // named by its caption again
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
     NormalCursor();
     ShowCursor(true);
     frmImage->timer1->SetEnabled(false);

@@ -52,9 +52,9 @@ int Replace(int width, int height, int bits, const std::function<int(const imgde
         freeimage(&next);
         return rc;
     }
-    FreeImageMemory({0, -1});
+    FreeImageMemory({kImage1, kEndOfSlots});
     Image1 = next;
-    MemoryFlags[0] = 1;
+    MarkSlotHeld(kImage1);
     ImageDesc.iWidth = width;
     ImageDesc.iHeight = height;
     ImageDesc.iBitsPerPixel = bits;
@@ -69,9 +69,9 @@ int TakeReduction(int (*reduce)()) {
     if (!reduce()) return kReductionFailed;
     imgdes reduced = ImageEight;
     ImageEight = imgdes{};
-    FreeImageMemory({2, 0, -1});
+    FreeImageMemory({kImageEight, kImage1, kEndOfSlots});
     Image1 = reduced;
-    MemoryFlags[0] = 1;
+    MarkSlotHeld(kImage1);
     ImageDesc.iBitsPerPixel = 8;
     return IL_OK;
 }

@@ -485,7 +485,7 @@ int ApplyCommand(const std::vector<std::string>& args) {
         if (!message.empty()) {
             report::Error(LoadFailure(message, source));
         } else {
-            FreeImageMemory({1, -1});  // the effects work in place; no backup is needed
+            FreeImageMemory({kImage2, kEndOfSlots});  // the effects work in place; no backup is needed
             // The target's format rules are checked before the effects do their work.
             const PictureSize after =
                 SizeAfter(steps, {ImageDesc.iWidth, ImageDesc.iHeight, ImageDesc.iBitsPerPixel});
@@ -496,7 +496,7 @@ int ApplyCommand(const std::vector<std::string>& args) {
                 if (ok && !(ok = RunEffect(step, error))) report::Error(error);
             if (ok && CheckForExisting(target.win) == 0) SaveImage(target.win, w.quality);
         }
-        FreeImageMemory({0, 1, 2, -1});
+        FreeImageMemory({kImage1, kImage2, kImageEight, kEndOfSlots});
     }
     report::EndFile();
     return report::Finish() ? 0 : 1;

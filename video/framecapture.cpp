@@ -59,13 +59,13 @@ int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
         ErrorMessage("Couldn't allocate enough memory!");
         return 1;
     }
-    MemoryFlags[0] = 1;
+    MarkSlotHeld(kImage1);
     if (objects.palette) {
         wintovicpal(objects.palette, &Image1);
         Image1.imgtype = 0;
     }
     if (BitmapToVicImage(objects.bitmap, objects.palette, &Image1) != 0) {
-        FreeImageMemory({0, -1});
+        FreeImageMemory({kImage1, kEndOfSlots});
         ErrorMessage("Couldn't process image!");
         return 1;
     }
@@ -75,7 +75,7 @@ int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
     ImageDesc.iHeight = ImageHeight(&Image1);
     ImageDesc.iBitsPerPixel = ImageBits(&Image1);
     const bool saved = SaveImage(fileName, 97) == IL_OK;
-    FreeImageMemory({0, -1});
+    FreeImageMemory({kImage1, kEndOfSlots});
 
     // A failed write has shown its own message; it is never announced as saved.
     if (announce && saved) {

@@ -30,26 +30,26 @@ void RunEffect(int code) {
 void ReplaceByReduction(int (*reduce)()) {
     if (!reduce()) {
         ErrorMessage("Can't reduce the color on this image!");
-        FreeImageMemory({2, -1});
+        FreeImageMemory({kImageEight, kEndOfSlots});
         return;
     }
-    FreeImageMemory({0, 1, -1});
-    if (!AllocateSlot(&Image1, 0, ImageDesc.iWidth, ImageDesc.iHeight, 8)) {
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
+    if (!AllocateSlot(kImage1, ImageDesc.iWidth, ImageDesc.iHeight, 8)) {
         ErrorMessage(kNoMemoryForOperation);
-        FreeImageMemory({2, -1});
+        FreeImageMemory({kImageEight, kEndOfSlots});
         RepaintImage();
         return;
     }
-    if (!AllocateSlot(&Image2, 1, ImageDesc.iWidth, ImageDesc.iHeight, 8)) {
+    if (!AllocateSlot(kImage2, ImageDesc.iWidth, ImageDesc.iHeight, 8)) {
         ErrorMessage(kNoMemoryForOperation);
-        FreeImageMemory({0, 2, -1});
+        FreeImageMemory({kImage1, kImageEight, kEndOfSlots});
         RepaintImage();
         return;
     }
     copyimage(&ImageEight, &Image1);
     copyimage(&ImageEight, &Image2);
     ImageDesc.iBitsPerPixel = 8;
-    FreeImageMemory({2, -1});
+    FreeImageMemory({kImageEight, kEndOfSlots});
     giEditFlag += 1;
     giTop = 0;
     giLeft = 0;
@@ -127,9 +127,9 @@ void TfrmImage::mnuEffectsRotate90Click(TObject*) {
     if (!PictureHeld()) return;
     // Without memory for the turned picture the turn is refused and the picture kept; the
     // backup is then its copy.
-    FreeImageMemory({1, -1});
-    if (!AllocateSlot(&Image2, 1, ImageDesc.iHeight, ImageDesc.iWidth, ImageDesc.iBitsPerPixel)) {
-        RestoreSlot(&Image2, 1, &Image1);
+    FreeImageMemory({kImage2, kEndOfSlots});
+    if (!AllocateSlot(kImage2, ImageDesc.iHeight, ImageDesc.iWidth, ImageDesc.iBitsPerPixel)) {
+        RestoreSlot(kImage2, &Image1);
         ErrorMessage(kNoMemoryForOperation);
         return;
     }

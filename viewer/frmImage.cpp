@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "imaging/saveimage.h"
+#include "imaging/slots.h"
 #include "platform/forms/accessibility.h"
 #include "platform/imagelib/display/view.h"
 #include "shell/common.h"
@@ -33,7 +34,7 @@ private:
 
 }  // namespace
 
-bool PictureHeld() { return MemoryFlags[0] && MemoryFlags[1]; }
+bool PictureHeld() { return SlotHeld(kImage1) && SlotHeld(kImage2); }
 
 bool AskToSaveChanges() {
     if (!PictureHeld()) return true;
@@ -181,7 +182,7 @@ void TfrmImage::SetPictureClientSize(int width, int height) {
 void TfrmImage::FormPaint(TObject*) {
     if (painting_) return;
     Guard guard(painting_);
-    if (!MemoryFlags[0]) return;  // no picture: the black background shows
+    if (!SlotHeld(kImage1)) return;  // no picture: the black background shows
     if (zoomed_) {
         viewimagescaled(Canvas()->Handle(), &Image1, viewX_, viewY_, scale_);
         return;

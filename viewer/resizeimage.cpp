@@ -9,18 +9,18 @@
 
 const char* const kNoMemoryForOperation = "There is not enough free memory to perform this operation right now.";
 
-bool RestoreSlot(imgdes* slot, int flagByte, const imgdes* source) {
-    if (!AllocateSlot(slot, flagByte, ImageWidth(source), ImageHeight(source), ImageBits(source))) return false;
-    copyimage(source, slot);
+bool RestoreSlot(Slot slot, const imgdes* source) {
+    if (!AllocateSlot(slot, ImageWidth(source), ImageHeight(source), ImageBits(source))) return false;
+    copyimage(source, &SlotImage(slot));
     return true;
 }
 
 void ResizeImage(int height, int width) {
     WaitCursor();
     // Image2 holds the picture to scale, so Image1 goes first: two pictures at a time.
-    FreeImageMemory({0, -1});
-    if (!AllocateSlot(&Image1, 0, width, height, ImageDesc.iBitsPerPixel)) {
-        RestoreSlot(&Image1, 0, &Image2);
+    FreeImageMemory({kImage1, kEndOfSlots});
+    if (!AllocateSlot(kImage1, width, height, ImageDesc.iBitsPerPixel)) {
+        RestoreSlot(kImage1, &Image2);
         ImageDesc.iWidth = ImageWidth(&Image2);
         ImageDesc.iHeight = ImageHeight(&Image2);
         ErrorMessage(kNoMemoryForOperation);
@@ -30,10 +30,10 @@ void ResizeImage(int height, int width) {
     ImageDesc.iWidth = width;
     ImageDesc.iHeight = height;
     resize(&Image2, &Image1);
-    FreeImageMemory({1, -1});
+    FreeImageMemory({kImage2, kEndOfSlots});
     // Refused only when memory ran out between the two allocations of one size; the
     // window then shows the new picture, and the commands on it wait for the next opening.
-    if (!AllocateSlot(&Image2, 1, width, height, ImageDesc.iBitsPerPixel)) ErrorMessage(kNoMemoryForOperation);
+    if (!AllocateSlot(kImage2, width, height, ImageDesc.iBitsPerPixel)) ErrorMessage(kNoMemoryForOperation);
     else BackupImage();
     giTop = 0;
     giLeft = 0;

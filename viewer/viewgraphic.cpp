@@ -46,7 +46,7 @@ void ViewGraphic(const std::string& path, const std::string& name) {
     std::snprintf(loaded, sizeof loaded, " (Loaded in %.2lf sec.)", seconds);
     frmImage->SetCaption(frmImage->Caption() + loaded);
     frmImage->ShowModal();
-    FreeImageMemory({0, 1, -1});
+    FreeImageMemory({kImage1, kImage2, kEndOfSlots});
     gcQuitKey = 0;
 }
 
