@@ -23,6 +23,7 @@
 
 #include "platform/forms/application.h"
 #include "platform/forms/controls.h"
+#include "platform/media/sound.h"
 
 class TCanvas;
 class TForm;
@@ -44,20 +45,6 @@ enum TMPTimeFormats { tfFrames };
 struct TRect {
     int Left, Top, Right, Bottom;
 };
-
-// Where the sound of playback goes: the desktop's audio output, unless a test records it.
-// The output pulls interleaved float samples from the feed as it plays them.
-class SoundOutput {
-public:
-    virtual ~SoundOutput() = default;
-    // False when the output cannot play sound of this rate and channel count.
-    virtual bool Open(int rate, int channels) = 0;
-    // Starts pulling; false when the output fails.
-    virtual bool Start(QIODevice* feed) = 0;
-    // How long a sample takes from the feed until it is heard, in nanoseconds.
-    virtual int64_t LatencyNs() const = 0;
-};
-using SoundOutputMaker = std::function<std::unique_ptr<SoundOutput>()>;
 
 class TMediaPlayer : public TControlOf<QWidget> {
 public:
