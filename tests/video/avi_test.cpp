@@ -67,9 +67,12 @@ protected:
         });
         frmAvi->ShowModal();
     }
-    // The window shows while its movie opens: runs `action` once the player is ready.
+    // The window shows while its movie opens: runs `action` once the opening has ended,
+    // which the frame count in the caption shows (the player is ready a little before).
     static void WhenOpened(const std::function<void()>& action) {
-        if (frmAvi->media1->Mode() != mpNotReady) action();
+        const std::string caption = frmAvi->Caption();
+        const bool counted = caption.size() > 8 && caption.compare(caption.size() - 8, 8, " frames)") == 0;
+        if (frmAvi->media1->Mode() != mpNotReady && counted) action();
         else QTimer::singleShot(5, [action] { WhenOpened(action); });
     }
 
