@@ -21,6 +21,8 @@ constexpr int kMaxSide = 16384;
 constexpr int kMaxFrames = 1 << 22;
 // Palette changes kept beyond the first palette (each is 1 KB).
 constexpr size_t kMaxPalettes = 4096;
+// The most packet data the scan keeps for counting the frames from memory.
+constexpr size_t kMostKeptBytes = size_t{32} << 20;
 
 // libswscale writes whole SIMD blocks, past the end of a row and of the picture: its
 // destination has rows of a multiple of this many bytes and as many again at its end...
@@ -53,6 +55,8 @@ int StopRequested(void* stop) { return static_cast<const std::atomic<bool>*>(sto
 
 void FfmpegMovieDecoder::FreeAligned::operator()(uint8_t* p) const { av_free(p); }
 
+void FfmpegMovieDecoder::FreePacket::operator()(AVPacket* p) const { av_packet_free(&p); }
+
 FfmpegMovieDecoder::~FfmpegMovieDecoder() { Close(); }
 
 void FfmpegMovieDecoder::Close() {
@@ -72,6 +76,7 @@ void FfmpegMovieDecoder::Close() {
     avformat_close_input(&format_);
     packets_.clear();
     palettes_.clear();
+    ReleaseKeptPackets();
     videoStream_ = audioStream_ = -1;
     frameCount_ = width_ = height_ = 0;
     frameRate_ = 0;
@@ -158,8 +163,10 @@ void FfmpegMovieDecoder::OpenSound() {
 
 // The video packets, then the frames.
 std::string FfmpegMovieDecoder::ReadFrames() {
+    keeping_ = true;
     if (!ScanPackets()) return packets_.size() > kMaxFrames ? "it has too many frames" : "it holds no pictures";
     frameCount_ = CountFrames();
+    ReleaseKeptPackets();
     return frameCount_ > 0 ? std::string() : "its pictures do not decode";
 }
 
@@ -172,10 +179,34 @@ bool FfmpegMovieDecoder::ScanPackets() {
             const bool key = (packet_->flags & AV_PKT_FLAG_KEY) || packets_.empty();
             KeepPalette(static_cast<int>(packets_.size()));
             packets_.push_back({dts, 0, key});
+            KeepPacket();
         }
         av_packet_unref(packet_);
     }
     return !packets_.empty() && packets_.size() <= kMaxFrames;
+}
+
+// Keeps the video packet just read, while the kept ones fit their budget; past it, none.
+void FfmpegMovieDecoder::KeepPacket() {
+    if (!keeping_) return;
+    keptBytes_ += static_cast<size_t>(packet_->size);
+    AVPacket* kept = keptBytes_ <= kMostKeptBytes ? av_packet_alloc() : nullptr;
+    if (!kept) {
+        ReleaseKeptPackets();
+        keeping_ = false;
+        return;
+    }
+    av_packet_move_ref(kept, packet_);
+    kept_.emplace_back(kept);
+}
+
+void FfmpegMovieDecoder::ReleaseKeptPackets() {
+    kept_.clear();
+    keptBytes_ = 0;
+}
+
+bool FfmpegMovieDecoder::TakeKeptPacket() {
+    return nextPacket_ < static_cast<int>(kept_.size()) && av_packet_ref(packet_, kept_[nextPacket_].get()) == 0;
 }
 
 // An 8-bit movie's palette comes beside the packet where it starts or changes, and only
@@ -315,7 +346,10 @@ bool FfmpegMovieDecoder::DecodeNext() {
 // Sends the next video packet to the decoder, decoding the sound met on the way; false at
 // the end of the file (or at the packet where reading is to stop).
 bool FfmpegMovieDecoder::FeedDecoder() {
-    while (nextPacket_ < feedEnd_ && av_read_frame(format_, packet_) >= 0) {
+    // While the frames are counted, every video packet may be in memory (there is no sound
+    // to decode then).
+    const bool fromMemory = !soundSink_ && !kept_.empty() && kept_.size() == packets_.size();
+    while (nextPacket_ < feedEnd_ && (fromMemory ? TakeKeptPacket() : av_read_frame(format_, packet_) >= 0)) {
         if (packet_->stream_index == videoStream_ && packet_->size > 0) {
             AttachPalette(nextPacket_);
             avcodec_send_packet(video_, packet_);  // a damaged packet gives no picture; go on

@@ -67,6 +67,10 @@ private:
     std::string ReadFrames();
     bool ScanPackets();
     void KeepPalette(int packet);
+    void KeepPacket();
+    void ReleaseKeptPackets();
+    // The next kept video packet into packet_; false after the last.
+    bool TakeKeptPacket();
     void NumberPackets();
     int CountFrames();
     int LastPictureOf(int firstPacket, int endPacket);
@@ -108,6 +112,14 @@ private:
     AVFrame* ahead_ = nullptr;  // the picture after it, decoded ahead, frame aheadIndex_
     AVFrame* soundFrame_ = nullptr;
     std::vector<VideoPacket> packets_;  // the video packets with data, in decode order
+    // The video packets as the scan read them, while they fit kMostKeptBytes: counting the
+    // frames then decodes them from memory instead of reading the file a second time.
+    struct FreePacket {
+        void operator()(AVPacket* p) const;
+    };
+    std::vector<std::unique_ptr<AVPacket, FreePacket>> kept_;
+    size_t keptBytes_ = 0;
+    bool keeping_ = true;
     std::vector<Palette> palettes_;
 
     SwsContext* scaler_ = nullptr;
