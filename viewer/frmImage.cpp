@@ -278,7 +278,7 @@ void TfrmImage::ZoomAround(double factor, QPointF at) {
     }
     const qreal ratio = devicePixelRatioF();
     const double pictureX = viewX_ + at.x() * ratio / scale_, pictureY = viewY_ + at.y() * ratio / scale_;
-    scale_ = std::clamp(scale_ * factor, std::min(FitScale(), 1.0), kMostZoom);
+    scale_ = std::clamp(scale_ * factor, FitScale(), kMostZoom);
     viewX_ = pictureX - at.x() * ratio / scale_;
     viewY_ = pictureY - at.y() * ratio / scale_;
     ClampView();
