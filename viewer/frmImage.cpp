@@ -205,10 +205,7 @@ void TfrmImage::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
         return;
     }
     if (Key == VK_ESCAPE) {
-        if (giEditFlag > 0 && !AskToSaveChanges()) return;
-        gcQuitKey = 1;
-        SetModalResult(1);
-        DoEvents();
+        QuitByKey();
         return;
     }
     if (ViewKey(Key) || StepKey(Key)) return;
@@ -232,10 +229,12 @@ bool TfrmImage::ViewKey(WORD key) {
 bool TfrmImage::StepKey(WORD key) {
     if (key != VK_SPACE && key != VK_BACK) return false;
     const int step = key == VK_SPACE ? 1 : -1;
-    if (!HasNeighbour || !HasNeighbour(step)) return true;
-    // The same way out as Escape: the question about changes first.
-    if (giEditFlag > 0 && !AskToSaveChanges()) return true;
-    StepRequested = step;
+    if (HasNeighbour && HasNeighbour(step) && QuitByKey()) StepRequested = step;
+    return true;
+}
+
+bool TfrmImage::QuitByKey() {
+    if (giEditFlag > 0 && !AskToSaveChanges()) return false;
     gcQuitKey = 1;
     SetModalResult(1);
     DoEvents();

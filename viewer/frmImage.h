@@ -153,6 +153,9 @@ private:
     // The view keys and the step keys; true when the key was one of them.
     bool ViewKey(WORD key);
     bool StepKey(WORD key);
+    // The way out by a key (Escape, or a step to the next picture): the question about
+    // changes first; false, the window staying open, when the save it asked for failed.
+    bool QuitByKey();
     // The scale at which the whole picture fits the window, never above one to one.
     double FitScale() const;
     // Zooms by `factor` (kept between the fit and 8 x) so that the picture point under
