@@ -93,7 +93,6 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         const QAbstractItemView::SelectionMode mode = List()->selectionMode();
         state.multiSelectable = mode == QAbstractItemView::MultiSelection || mode == QAbstractItemView::ExtendedSelection;
-        state.extSelectable = mode == QAbstractItemView::ExtendedSelection;
         return state;
     }
     int childCount() const override { return List()->count(); }

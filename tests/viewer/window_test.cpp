@@ -436,7 +436,6 @@ TEST_F(ViewerTest, AnAccessibilityDumpOfEveryWindowNamesEveryControl) {
     // its children, and a screen reader selects them through its table or their toggle.
     QAccessibleInterface* files = QAccessible::queryAccessibleInterface(frmMain->filelist1);
     EXPECT_TRUE(files->state().multiSelectable);
-    EXPECT_TRUE(files->state().extSelectable);
     EXPECT_NE(dumps[0].second.text.find("List: Files\n      ListItem: beach.jpg\n"), std::string::npos)
         << dumps[0].second.text;
     QAccessibleInterface* folders = QAccessible::queryAccessibleInterface(frmMain->directory1);
