@@ -2,7 +2,6 @@
 #pragma once
 #include "imaging/effecttable.h"
 
-
 // Backs the picture up into Image2, runs the one-step effect from Image2 into Image1,
 // repaints, counts a change and offers Undo.
 void PerformEffect(EffectId effect);
