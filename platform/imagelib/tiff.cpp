@@ -298,6 +298,9 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     l.samplesPerPixel = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     l.compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     l.planar = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    // A compression this libtiff cannot decode fails every strip: say so before a
+    // picture is allocated for it.
+    if (!TIFFIsCODECConfigured(l.compression)) return IL_BAD_TIF;
     uint16_t sampleFormat = Field16(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
         l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;

@@ -491,6 +491,8 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
         {"deflate strip of 40000 x 40000 from 17 bytes", OneChunkTiff(grey(40000, 40000, 8, 8), false, deflated)},
         {"deflate tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 8), 32768), true, deflated)},
         {"LZW tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 5), 32768), true, lzwStart)},
+        {"tile of 32768 x 32768 in a compression libtiff lacks",
+         OneChunkTiff(oneTile(grey(32768, 32768, 8, 241), 32768), true, deflated)},
         {"CIELab of 20000 x 20000 with one of its strips", OneChunkTiff(lab, false, {0, 0, 0})},
         {"JPEG CIELab of 1487 x 64014 from 600 bytes", OneChunkTiff(jpegLab, false, std::vector<unsigned char>(600, 0))},
     };
