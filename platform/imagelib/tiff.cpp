@@ -251,9 +251,17 @@ uint64_t MaxExpansion(uint16_t compression) {
     }
 }
 
+// The fax codings spend at least a bit on every row (a row the same as the one above
+// it is one code), whatever its width.
+bool CodesEveryRow(uint16_t compression) {
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
 // Every strip or tile of the first `planes` planes must lie inside the file, and hold
-// enough data for its decoded size where the codec's expansion is bounded. A damaged
-// file thus fails before anything is allocated or decoded for it.
+// enough data for its decoded size where the codec's expansion is bounded, or for its
+// rows where the codec spends a bit a row. A damaged file thus fails before anything is
+// allocated or decoded for it.
 bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
@@ -265,6 +273,8 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     uint32_t height = 0, rowsPerStrip = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    uint32_t tileLength = 0;
+    if (tiled) TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
     if (perPlane == 0 || (!tiled && rowsPerStrip == 0)) return false;
     for (uint32_t p = 0; p < planes; ++p)
         for (uint32_t i = 0; i < perPlane; ++i) {
@@ -274,8 +284,10 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
             // stream that the JPEG interchange format tag points to.
             if (bytes == 0 && compression == COMPRESSION_OJPEG) continue;
             if (bytes == 0 || offset >= fileSize || bytes > fileSize - offset) return false;
+            const uint64_t rows = tiled ? tileLength
+                                        : std::min<uint64_t>(rowsPerStrip, height - uint64_t{i} * rowsPerStrip);
+            if (CodesEveryRow(compression) && rows / 8 > bytes) return false;
             if (expansion == 0) continue;
-            const uint64_t rows = tiled ? 0 : std::min<uint64_t>(rowsPerStrip, height - uint64_t{i} * rowsPerStrip);
             const uint64_t decoded = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, static_cast<uint32_t>(rows));
             if (decoded / expansion > bytes) return false;
         }
@@ -298,6 +310,9 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
     l.samplesPerPixel = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     l.compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     l.planar = Field16(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    // A compression this libtiff cannot decode fails every strip: say so before a
+    // picture is allocated for it.
+    if (!TIFFIsCODECConfigured(l.compression)) return IL_BAD_TIF;
     uint16_t sampleFormat = Field16(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric) != 1)
         l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;

@@ -491,12 +491,16 @@ TEST_F(TiffTest, DamagedFilesFailBeforeAnythingIsAllocatedForThem) {
         {"deflate strip of 40000 x 40000 from 17 bytes", OneChunkTiff(grey(40000, 40000, 8, 8), false, deflated)},
         {"deflate tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 8), 32768), true, deflated)},
         {"LZW tile of 32768 x 32768", OneChunkTiff(oneTile(grey(32768, 32768, 8, 5), 32768), true, lzwStart)},
+        {"fax strip of 62215 x 63103 from 2000 bytes (found by fuzzing: a gigabyte, then grey)",
+         OneChunkTiff(grey(62215, 63103, 1, 4), false, std::vector<unsigned char>(2000, 0))},
+        {"tile of 32768 x 32768 in a compression libtiff lacks",
+         OneChunkTiff(oneTile(grey(32768, 32768, 8, 241), 32768), true, deflated)},
         {"CIELab of 20000 x 20000 with one of its strips", OneChunkTiff(lab, false, {0, 0, 0})},
         {"JPEG CIELab of 1487 x 64014 from 600 bytes", OneChunkTiff(jpegLab, false, std::vector<unsigned char>(600, 0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LT(c.bytes.size(), 800u);
+        ASSERT_LT(c.bytes.size(), 2400u);
         TifInfo info{};
         EXPECT_EQ(imagelib::TifReadInfo(c.bytes.data(), c.bytes.size(), &info), IL_BAD_TIF);
     }
