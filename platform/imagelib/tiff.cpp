@@ -8,8 +8,10 @@
 // libtiff's RGBA interface does, go through that.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "codec_util.h"
 #include "codecs.h"
@@ -21,9 +23,20 @@ namespace {
 
 // ---- libtiff set-up ----------------------------------------------------------------
 
-// The error flag of one open file; libtiff's messages themselves are dropped.
-int OnTiffError(TIFF*, void* userData, const char*, const char*, va_list) {
-    if (userData) *static_cast<bool*>(userData) = true;
+// The name libtiff knows an input file by; some messages begin with it and ": ".
+constexpr char kInputName[] = "file";
+constexpr std::string_view kNamePrefix = "file: ";
+
+// Records an error of one open file; only the first one's text is kept, as later ones
+// tend to follow from it, and without the file's name in front.
+int OnTiffError(TIFF*, void* userData, const char*, const char* format, va_list args) {
+    auto* errors = static_cast<TiffErrors*>(userData);
+    if (!errors || errors->failed) return 1;
+    errors->failed = true;
+    std::vsnprintf(errors->first, sizeof errors->first, format, args);
+    const std::string_view text = errors->first;
+    if (text.starts_with(kNamePrefix))
+        std::memmove(errors->first, text.data() + kNamePrefix.size(), text.size() - kNamePrefix.size() + 1);
     return 1;
 }
 int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -41,13 +54,13 @@ void SilenceGlobalHandlers() {
 
 }  // namespace
 
-TIFFOpenOptions* MakeOptions(bool* errorFlag) {
+TIFFOpenOptions* MakeOptions(TiffErrors* errors) {
     SilenceGlobalHandlers();
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) return nullptr;
     size_t cap = std::min<size_t>(MaxImageBytes(), static_cast<size_t>(INT64_MAX));
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(cap));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, OnTiffError, errorFlag);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, OnTiffError, errors);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, OnTiffWarning, nullptr);
     return opts;
 }
@@ -100,19 +113,25 @@ int SourceMap(thandle_t handle, void** base, toff_t* size) {
 }
 void SourceUnmap(thandle_t, void*, toff_t) {}
 
-// An open file; every libtiff error after the first directory is read sets `failed`.
+// IL_BAD_TIF with libtiff's first error as the reason, or `fallback` when it reported none.
+int FailWithLibtiff(const TiffErrors& errors, const char* fallback) {
+    return FailWithLibraryMessage(IL_BAD_TIF, errors.failed ? errors.first : fallback);
+}
+
+// An open file; the libtiff errors after the first directory is read are recorded, and
+// those of an open that failed.
 class TiffInput {
 public:
     explicit TiffInput(Source source) : source_(source) {
         if (source_.length < 8) return;
-        TIFFOpenOptions* opts = MakeOptions(&failed_);
+        TIFFOpenOptions* opts = MakeOptions(&errors_);
         if (!opts) return;
-        tif_ = TIFFClientOpenExt("file", "r", &source_, SourceRead, SourceWrite, SourceSeek, SourceClose, SourceSize,
+        tif_ = TIFFClientOpenExt(kInputName, "r", &source_, SourceRead, SourceWrite, SourceSeek, SourceClose, SourceSize,
                                  SourceMap, SourceUnmap, opts);
         TIFFOpenOptionsFree(opts);
         // What libtiff complained of in a directory it could still read does not count:
         // only errors while reading pixels fail the picture.
-        failed_ = false;
+        if (tif_) errors_.Clear();
     }
     TiffInput(const uint8_t* data, size_t size) : TiffInput(Source{data, data ? size : 0, data ? size : 0, nullptr}) {}
     ~TiffInput() {
@@ -122,12 +141,18 @@ public:
     TiffInput& operator=(const TiffInput&) = delete;
 
     TIFF* tif() const { return tif_; }
-    bool failed() const { return failed_; }
+    const TiffErrors& errors() const { return errors_; }
     uint64_t length() const { return source_.length; }
+
+    // IL_BAD_TIF with why the file did not open.
+    int RefuseUnopened() const {
+        if (source_.length < 8) return FailWith(IL_BAD_TIF, "the file ends inside its header");
+        return FailWithLibtiff(errors_, "no directory that libtiff can read");
+    }
 
 private:
     Source source_;
-    bool failed_ = false;
+    TiffErrors errors_;
     TIFF* tif_ = nullptr;
 };
 
@@ -234,7 +259,7 @@ uint64_t MaxExpansion(uint16_t compression) {
 // Every strip or tile of the first `planes` planes must lie inside the file, and hold
 // enough data for its decoded size where the codec's expansion is bounded. A damaged
 // file thus fails before anything is allocated or decoded for it.
-bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
+int CheckChunks(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     const uint16_t spp = std::max<uint16_t>(Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1), 1);
@@ -245,7 +270,9 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
     uint32_t height = 0, rowsPerStrip = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (perPlane == 0 || (!tiled && rowsPerStrip == 0)) return false;
+    const char* kind = tiled ? "tile" : "strip";
+    if (perPlane == 0) return FailWith(IL_BAD_TIF, "no %ss", kind);
+    if (!tiled && rowsPerStrip == 0) return FailWith(IL_BAD_TIF, "0 rows per strip");
     for (uint32_t p = 0; p < planes; ++p)
         for (uint32_t i = 0; i < perPlane; ++i) {
             const uint32_t chunk = p * perPlane + i;
@@ -253,27 +280,31 @@ bool ChunksFitTheFile(TIFF* tif, uint32_t planes, uint64_t fileSize) {
             // Old-style JPEG may leave its one strip undescribed: its codec then reads the
             // stream that the JPEG interchange format tag points to.
             if (bytes == 0 && compression == COMPRESSION_OJPEG) continue;
-            if (bytes == 0 || offset >= fileSize || bytes > fileSize - offset) return false;
+            if (bytes == 0) return FailWith(IL_BAD_TIF, "%s %u is empty", kind, chunk);
+            if (offset >= fileSize || bytes > fileSize - offset)
+                return FailWith(IL_BAD_TIF, "%s %u lies outside the file", kind, chunk);
             if (expansion == 0) continue;
             const uint64_t rows = tiled ? 0 : std::min<uint64_t>(rowsPerStrip, height - uint64_t{i} * rowsPerStrip);
             const uint64_t decoded = tiled ? TIFFTileSize64(tif) : TIFFVStripSize64(tif, static_cast<uint32_t>(rows));
-            if (decoded / expansion > bytes) return false;
+            if (decoded / expansion > bytes)
+                return FailWith(IL_BAD_TIF, "%s %u is too short for its pixels", kind, chunk);
         }
-    return true;
+    return IL_OK;
 }
 
 // The picture's layout, from a directory whose strips or tiles lie in a file of fileSize
 // bytes.
 int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
-    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1 ||
-        l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
-        return IL_BAD_TIF;
+    if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) != 1)
+        return FailWith(IL_BAD_TIF, "no image width or length");
+    if (l.width == 0 || l.height == 0 || l.width > INT32_MAX || l.height > INT32_MAX)
+        return FailWith(IL_BAD_TIF, "invalid picture size %u x %u", l.width, l.height);
     // SGILog's luminance (and chroma) come from libtiff as 8-bit grey (or RGB), as its
     // RGBA interface shows them.
     const uint16_t photometric = Field16(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     if ((photometric == PHOTOMETRIC_LOGL || photometric == PHOTOMETRIC_LOGLUV) &&
         TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_8BIT) != 1)
-        return IL_BAD_TIF;
+        return FailWith(IL_BAD_TIF, "SGILog data that libtiff cannot read");
     l.bitsPerSample = Field16(tif, TIFFTAG_BITSPERSAMPLE, 1);
     l.samplesPerPixel = Field16(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     l.compression = Field16(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
@@ -283,22 +314,23 @@ int ReadLayout(TIFF* tif, uint64_t fileSize, Layout& l) {
         l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     l.floating = sampleFormat == SAMPLEFORMAT_IEEEFP;
     l.signedSamples = sampleFormat == SAMPLEFORMAT_INT;
-    if (l.samplesPerPixel == 0 || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID &&
-                                   !l.floating && !l.signedSamples))
-        return IL_BAD_TIF;
+    if (l.samplesPerPixel == 0) return FailWith(IL_BAD_TIF, "0 samples per pixel");
+    if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID && !l.floating && !l.signedSamples)
+        return FailWith(IL_BAD_TIF, "unsupported sample format %u", sampleFormat);
     const bool direct = ClassifyDirect(tif, l);
-    if (!direct && l.signedSamples) return IL_BAD_TIF;  // the RGBA interface takes them as unsigned
+    if (!direct && l.signedSamples)  // the RGBA interface takes them as unsigned
+        return FailWith(IL_BAD_TIF, "signed samples of %u bits in photometric %u", l.bitsPerSample, l.photometric);
     // ImageMagick honours the sign of grey samples alone, and reads the others as bits.
     if (l.kind != Kind::Grey) l.signedSamples = false;
     if (!direct) {
         char message[1024];
-        if (!TIFFRGBAImageOK(tif, message)) return IL_BAD_TIF;
+        if (!TIFFRGBAImageOK(tif, message)) return FailWithLibraryMessage(IL_BAD_TIF, message);
         l.kind = Kind::Rgba;
         l.channels = l.samplesPerPixel;
         l.bits = 24;
     }
     const uint32_t planesRead = l.planar == PLANARCONFIG_SEPARATE ? static_cast<uint32_t>(l.channels) : 1;
-    return ChunksFitTheFile(tif, planesRead, fileSize) ? IL_OK : IL_BAD_TIF;
+    return CheckChunks(tif, planesRead, fileSize);
 }
 
 // ---- Reading bands of rows --------------------------------------------------------------
@@ -314,30 +346,34 @@ public:
         planes_ = l.planar == PLANARCONFIG_SEPARATE ? static_cast<uint32_t>(l.channels) : 1;
         const uint64_t samplesInRow = static_cast<uint64_t>(l.width) *
                                       (l.planar == PLANARCONFIG_SEPARATE ? 1u : l.samplesPerPixel);
-        if (!RowBytes(samplesInRow, l.bitsPerSample, 1, rowBytes_)) return IL_NO_MEMORY;
+        if (!RowBytes(samplesInRow, l.bitsPerSample, 1, rowBytes_))
+            return FailWith(IL_NO_MEMORY, "rows of %llu samples", static_cast<unsigned long long>(samplesInRow));
         if (tiled_) {
             if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth_) != 1 ||
                 TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows_) != 1 || tileWidth_ == 0 || bandRows_ == 0)
-                return IL_BAD_TIF;
+                return FailWith(IL_BAD_TIF, "invalid tile size %u x %u", tileWidth_, bandRows_);
             size_t tileBits;
             if (!CheckedMul(tileWidth_, static_cast<size_t>(l.bitsPerSample) * (samplesInRow / l.width), tileBits) ||
                 tileBits % 8 != 0)
-                return IL_BAD_TIF;  // tile columns must start on a byte
+                return FailWith(IL_BAD_TIF, "tile columns that do not start on a byte");
             tileRowBytes_ = static_cast<size_t>(TIFFTileRowSize64(tif));
             const uint64_t tileSize = TIFFTileSize64(tif);
-            if (tileRowBytes_ == 0 || tileSize == 0 || tileRowBytes_ * 8 < tileBits) return IL_BAD_TIF;
-            if (tileSize > MaxImageBytes()) return IL_NO_MEMORY;
+            if (tileRowBytes_ == 0 || tileSize == 0 || tileRowBytes_ * 8 < tileBits)
+                return FailWith(IL_BAD_TIF, "invalid tile size %u x %u", tileWidth_, bandRows_);
+            if (tileSize > MaxImageBytes())
+                return FailWith(IL_NO_MEMORY, "a tile of %llu bytes is over the memory limit",
+                                static_cast<unsigned long long>(tileSize));
             tileBytes_ = static_cast<size_t>(tileSize);
         } else {
             bandRows_ = Field32(TIFFTAG_ROWSPERSTRIP, height_);
-            if (bandRows_ == 0) return IL_BAD_TIF;
+            if (bandRows_ == 0) return FailWith(IL_BAD_TIF, "0 rows per strip");
             stripsPerPlane_ = (height_ - 1) / std::min(bandRows_, height_) + 1;
         }
         bandRows_ = std::min(bandRows_, height_);
         size_t planeBytes, total;
         if (!CheckedMul(rowBytes_, bandRows_, planeBytes) || !CheckedMul(planeBytes, planes_, total) ||
             total > MaxImageBytes())
-            return IL_NO_MEMORY;
+            return FailWith(IL_NO_MEMORY, "a band of %u rows is over the memory limit", bandRows_);
         planeBytes_ = planeBytes;
         band_ = std::make_unique_for_overwrite<uint8_t[]>(total);
         if (tiled_) tile_ = std::make_unique_for_overwrite<uint8_t[]>(tileBytes_);
@@ -404,24 +440,29 @@ private:
 };
 
 
-int DecodeBands(TIFF* tif, const Layout& l, imgdes* img, const bool& failed) {
+int DecodeBands(TIFF* tif, const Layout& l, imgdes* img, const TiffErrors& errors) {
     BandReader band;
     if (int rc = band.Init(tif, l); rc != IL_OK) return rc;
     for (uint32_t b = 0; b < band.bands(); ++b) {
-        if (!band.Read(b) || failed) return IL_BAD_TIF;
         const uint32_t first = b * band.bandRows();
+        if (!band.Read(b) || errors.failed) {
+            char fallback[64];
+            std::snprintf(fallback, sizeof fallback, "the rows from %u on cannot be decoded", first);
+            return FailWithLibtiff(errors, fallback);
+        }
         const uint32_t rows = std::min(band.bandRows(), l.height - first);
         for (uint32_t r = 0; r < rows; ++r) ConvertRow(band.row(r), l, ImageRow(img, first + r));
     }
     return IL_OK;
 }
 
-int DecodeRgba(TIFF* tif, const Layout& l, imgdes* img) {
+int DecodeRgba(TIFF* tif, const Layout& l, imgdes* img, const TiffErrors& errors) {
     size_t pixels, bytes;
     if (!CheckedMul(l.width, l.height, pixels) || !CheckedMul(pixels, 4, bytes) || bytes > MaxImageBytes())
-        return IL_NO_MEMORY;
+        return FailWith(IL_NO_MEMORY, "an RGBA copy of %u x %u pixels is over the memory limit", l.width, l.height);
     auto raster = std::make_unique_for_overwrite<uint32_t[]>(pixels);
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.get(), ORIENTATION_TOPLEFT, 1)) return IL_BAD_TIF;
+    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.get(), ORIENTATION_TOPLEFT, 1))
+        return FailWithLibtiff(errors, "libtiff cannot read the picture as RGBA");
     for (uint32_t y = 0; y < l.height; ++y) {
         const uint32_t* in = raster.get() + static_cast<size_t>(y) * l.width;
         uint8_t* out = ImageRow(img, y);
@@ -449,7 +490,7 @@ void FillInfo(TIFF* tif, const Layout& l, TifInfo* info) {
 
 int ReadInfo(TiffInput& in, TifInfo* info) {
     if (!info) return IL_BAD_DATA;
-    if (!in.tif()) return IL_BAD_TIF;
+    if (!in.tif()) return in.RefuseUnopened();
     Layout l;
     if (ReadLayout(in.tif(), in.length(), l) != IL_OK) return IL_BAD_TIF;
     FillInfo(in.tif(), l, info);
@@ -467,15 +508,15 @@ int TifReadInfo(const uint8_t* data, size_t size, TifInfo* info) {
 int TifDecode(const uint8_t* data, size_t size, imgdes* img) {
     if (int rc = CheckImage(img); rc != IL_OK) return rc;
     tiff::TiffInput in(data, size);
-    if (!in.tif()) return IL_BAD_TIF;
+    if (!in.tif()) return in.RefuseUnopened();
     tiff::Layout l;
     if (int rc = tiff::ReadLayout(in.tif(), size, l); rc != IL_OK) return rc;
     if (int rc = CheckDecodedSize(l.width, l.height, l.bits, IL_BAD_TIF); rc != IL_OK) return rc;
     if (int rc = CheckTarget(img, static_cast<int>(l.width), static_cast<int>(l.height), l.bits); rc != IL_OK)
         return rc;
-    int rc = l.kind == tiff::Kind::Rgba ? tiff::DecodeRgba(in.tif(), l, img)
-                                        : tiff::DecodeBands(in.tif(), l, img, in.failed());
-    if (rc == IL_OK && in.failed()) rc = IL_BAD_TIF;
+    int rc = l.kind == tiff::Kind::Rgba ? tiff::DecodeRgba(in.tif(), l, img, in.errors())
+                                        : tiff::DecodeBands(in.tif(), l, img, in.errors());
+    if (rc == IL_OK && in.errors().failed) rc = tiff::FailWithLibtiff(in.errors(), "libtiff reported an error");
     if (rc != IL_OK) return rc;
     if (img->colors) tiff::SetPalette(in.tif(), l, img);
     for (uint32_t y = 0; y < l.height; ++y) ClearRowTail(ImageRow(img, y), l.width, l.bits, img->buffwidth);

@@ -9,9 +9,19 @@
 
 namespace imagelib::tiff {
 
-// Open options with the allocation limit and handlers that print nothing; an error sets
-// *errorFlag.
-TIFFOpenOptions* MakeOptions(bool* errorFlag);
+// What libtiff reported as errors for one open file: whether it did, and the first one.
+struct TiffErrors {
+    bool failed = false;
+    char first[200] = "";
+    void Clear() {
+        failed = false;
+        first[0] = '\0';
+    }
+};
+
+// Open options with the allocation limit and handlers that print nothing; errors are
+// recorded in *errors.
+TIFFOpenOptions* MakeOptions(TiffErrors* errors);
 
 enum class Kind {
     Grey,     // bilevel and grey: values kept, colour table shows them

@@ -99,9 +99,9 @@ int WriteTiff(const imgdes* img, std::FILE* file) {
     const size_t rowBytes = (static_cast<size_t>(ImageWidth(img)) * bits + 7) / 8;
     const uint32_t rowsPerStrip =
         static_cast<uint32_t>(std::clamp<size_t>(65536 / rowBytes, 1, static_cast<size_t>(ImageHeight(img))));
-    bool failed = false;
+    tiff::TiffErrors errors;
     FileSink sink{file, 0};
-    TIFFOpenOptions* opts = tiff::MakeOptions(&failed);
+    TIFFOpenOptions* opts = tiff::MakeOptions(&errors);
     if (!opts) return IL_NO_MEMORY;
     TIFF* tif = TIFFClientOpenExt("output", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize, SinkMap,
                                   SinkUnmap, opts);
@@ -111,7 +111,7 @@ int WriteTiff(const imgdes* img, std::FILE* file) {
     bool written = WriteStrips(tif, img, rowBytes, rowsPerStrip);
     TIFFClose(tif);  // writes the directory
     if (sink.error) return sink.error == ENOSPC || sink.error == EDQUOT ? IL_DISK_FULL : IL_CANNOT_CREATE;
-    return written && !failed ? IL_OK : IL_CANNOT_CREATE;
+    return written && !errors.failed ? IL_OK : IL_CANNOT_CREATE;
 }
 
 }  // namespace
