@@ -1,6 +1,10 @@
 // Why a file could not be read: each codec's refusal carries a short reason beside its
 // code, and a call that succeeds carries none.
+#include <barrier>
+#include <thread>
+
 #include "picture_compare.h"
+#include "platform/imagelib/codecs.h"
 
 namespace {
 
@@ -99,4 +103,30 @@ TEST(FailureReasons, ScaledJpegDecodingSaysWhy) {
     EXPECT_EQ(loadjpgnoted(WinPath(file).c_str(), &img, 2, &notes), IL_OK);
     EXPECT_STREQ(CodecFailureReason(), "");
     freeimage(&img);
+}
+
+// Each thread keeps the reason of its own last call: both threads fail before either
+// looks at its reason. The codecs read bytes in memory here, as the file names' drive
+// table is not made to be read first from two threads at once.
+TEST(FailureReasons, EachThreadKeepsItsOwnReason) {
+    const std::vector<unsigned char> pcx = WithValue(std::vector<unsigned char>(128, 0), 0, 0x0B, 1);
+    const std::vector<unsigned char> tga = WithValue(std::vector<unsigned char>(18, 0), 2, 5, 1);
+    std::barrier bothFailed(2);
+    std::string pcxReason, tgaReason;
+    std::thread pcxThread([&] {
+        PcxInfo info;
+        EXPECT_EQ(imagelib::PcxReadInfo(pcx.data(), pcx.size(), &info), IL_BAD_PCX);
+        bothFailed.arrive_and_wait();
+        pcxReason = CodecFailureReason();
+    });
+    std::thread tgaThread([&] {
+        TgaInfo info;
+        EXPECT_EQ(imagelib::TgaReadInfo(tga.data(), tga.size(), &info), IL_BAD_TGA);
+        bothFailed.arrive_and_wait();
+        tgaReason = CodecFailureReason();
+    });
+    pcxThread.join();
+    tgaThread.join();
+    EXPECT_EQ(pcxReason, "no PCX signature");
+    EXPECT_EQ(tgaReason, "unsupported image type 5");
 }
