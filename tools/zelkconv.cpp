@@ -183,9 +183,10 @@ Source CheckSource(const std::string& argument) {
     return s;
 }
 
-// A loading message, with the system's reason when the file could not be opened.
+// A loading message with its reason: the system's when the file could not be opened,
+// else the library's.
 std::string LoadFailure(const std::string& message, const Source& s) {
-    return message.rfind("Can't open", 0) == 0 ? WithReason(message, OpenReason(s.host)) : message;
+    return WithReason(message, message.rfind("Can't open", 0) == 0 ? OpenReason(s.host) : CodecFailureReason());
 }
 
 std::string FolderOf(const std::string& winPath) {
@@ -282,6 +283,7 @@ bool IsNewerThan(const std::string& target, const std::string& source) {
 // One file, as the browser's batch conversion handles it.
 void Convert(const Job& job, const ConvertSettings& settings, const ConversionSources& chosen) {
     report::BeginFile(job.index, job.source.shown);
+    ClearCodecFailureReason();  // a file's messages carry no reason of the file before
     if (!job.source.error.empty()) {
         // Movies are passed over, as the browser's conversion does.
         std::string extension;

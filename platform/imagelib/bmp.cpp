@@ -69,12 +69,13 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
         if (b.fileBits == 32) b.masks = {0xFF0000, 0x00FF00, 0x0000FF};
         return IL_OK;
     case BI_RLE8:  // bottom-up as the format says, or top-down as the height's sign says
-        return b.fileBits == 8 ? IL_OK : IL_BAD_BMP;
+        return b.fileBits == 8 ? IL_OK : FailWith(IL_BAD_BMP, "RLE8 data in a %u-bit file", b.fileBits);
     case BI_RLE4:
-        return b.fileBits == 4 ? IL_OK : IL_BAD_BMP;
+        return b.fileBits == 4 ? IL_OK : FailWith(IL_BAD_BMP, "RLE4 data in a %u-bit file", b.fileBits);
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
-        if (b.fileBits != 16 && b.fileBits != 32) return IL_BAD_BMP;
+        if (b.fileBits != 16 && b.fileBits != 32)
+            return FailWith(IL_BAD_BMP, "bit-field masks in a %u-bit file", b.fileBits);
         // A Windows 3 header is followed by the masks; later headers hold them.
         if (b.headerSize < 52) {
             for (uint32_t& m : b.masks) m = r.u32le();
@@ -82,7 +83,7 @@ int CheckCompression(BmpLayout& b, ByteReader& r) {
         }
         return r.ok() ? IL_OK : IL_BAD_BMP;
     default:  // BI_JPEG (4), BI_PNG (5) and unknown methods
-        return IL_BAD_BMP;
+        return FailWith(IL_BAD_BMP, "unsupported compression %u", b.compression);
     }
 }
 
@@ -93,14 +94,14 @@ int CheckRle(const uint8_t* data, size_t size, uint64_t length, const BmpLayout&
 // first `size` bytes of the file.
 int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b) {
     ByteReader r(data, size);
-    if (r.u8() != 'B' || r.u8() != 'M') return IL_BAD_BMP;
+    if (r.u8() != 'B' || r.u8() != 'M') return FailWith(IL_BAD_BMP, "no BM signature");
     // Writers get the file-size field wrong, and the pixels are placed by the pixel
     // offset and the dimensions: it only tells that run-length codes were cut short.
     const uint32_t fileSize = r.u32le();
     r.skip(4);  // reserved
     uint32_t offBits = r.u32le();
     b.headerSize = r.u32le();
-    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP);
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP, "file header");
     if (b.headerSize == Os2HeaderSize) {
         b.width = r.u16le();
         b.height = r.u16le();
@@ -108,45 +109,52 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, BmpLayout& b)
         b.fileBits = r.u16le();
         b.paletteEntrySize = 3;
     } else if (b.headerSize >= 16 && b.headerSize <= LargestHeaderSize) {
-        if (r.left() < b.headerSize - 4) return ShortRead(size, length, IL_BAD_BMP);
+        if (r.left() < b.headerSize - 4) return ShortRead(size, length, IL_BAD_BMP, "bitmap header");
         ReadInfoHeader(r, b);
         r.seek(FileHeaderSize + b.headerSize);
     } else {
-        return IL_BAD_BMP;
+        return FailWith(IL_BAD_BMP, "unknown header size %u", b.headerSize);
     }
-    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP);
-    if (b.height == INT32_MIN || b.width <= 0 || b.height == 0 || b.planes != 1) return IL_BAD_BMP;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_BMP, "bitmap header");
+    if (b.height == INT32_MIN || b.width <= 0 || b.height == 0)
+        return FailWith(IL_BAD_BMP, "invalid picture size %d x %d", b.width, b.height);
+    if (b.planes != 1) return FailWith(IL_BAD_BMP, "%u planes where 1 is allowed", b.planes);
     b.topDown = b.height < 0;
     if (b.topDown) b.height = -b.height;
     switch (b.fileBits) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return IL_BAD_BMP;
+    default: return FailWith(IL_BAD_BMP, "unsupported depth of %u bits", b.fileBits);
     }
-    if (int rc = CheckCompression(b, r); rc != IL_OK) return r.ok() ? rc : ShortRead(size, length, rc);
+    if (int rc = CheckCompression(b, r); rc != IL_OK)
+        return r.ok() ? rc : ShortRead(size, length, rc, "bit-field masks");
 
     b.paletteOffset = r.pos();
     if (b.fileBits <= 8) {
         uint32_t most = 1u << b.fileBits;
-        if (b.clrUsed > most) return IL_BAD_BMP;
+        if (b.clrUsed > most)
+            return FailWith(IL_BAD_BMP, "%u colours for %u-bit pixels", b.clrUsed, b.fileBits);
         b.paletteEntries = b.clrUsed == 0 ? most : b.clrUsed;
         // A pixel offset inside the nominal table means the file holds fewer entries.
         if (offBits >= b.paletteOffset && offBits < b.paletteOffset + size_t{b.paletteEntries} * b.paletteEntrySize)
             b.paletteEntries = static_cast<uint32_t>((offBits - b.paletteOffset) / b.paletteEntrySize);
-        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize)) return ShortRead(size, length, IL_BAD_BMP);
+        if (!r.skip(size_t{b.paletteEntries} * b.paletteEntrySize))
+            return ShortRead(size, length, IL_BAD_BMP, "colour table");
     }
     b.pixelOffset = offBits ? offBits : r.pos();
-    if (b.pixelOffset >= length) return IL_BAD_BMP;
+    if (b.pixelOffset >= length) return FailWith(IL_BAD_BMP, "the pixel data lies past the end of the file");
 
     b.bits = DeliveredBits(b.fileBits);
     if (int rc = CheckDecodedSize(b.width, b.height, b.bits, IL_BAD_BMP); rc != IL_OK) return rc;
     if (!RowBytes(static_cast<uint64_t>(b.width), b.fileBits, 4, b.fileRowBytes)) return IL_NO_MEMORY;
-    if (IsRle(b)) return fileSize > length + kLostPadding ? IL_BAD_BMP : CheckRle(data, size, length, b);
+    if (IsRle(b))
+        return fileSize > length + kLostPadding ? FailWith(IL_BAD_BMP, "RLE data cut short")
+                                                : CheckRle(data, size, length, b);
     // Every row inside the file; the last one may lack its padding.
     size_t needed;
     const size_t lastRowBytes = (static_cast<size_t>(b.width) * b.fileBits + 7) / 8;
     if (!CheckedMulAdd(b.fileRowBytes, static_cast<size_t>(b.height) - 1, lastRowBytes, needed) ||
         needed > length - b.pixelOffset)
-        return IL_BAD_BMP;
+        return FailWith(IL_BAD_BMP, "pixel data cut short");
     return IL_OK;
 }
 
@@ -244,7 +252,7 @@ int WalkRle(const uint8_t* p, size_t n, const BmpLayout& b, Sink& sink) {
     uint64_t x = 0, y = 0;
     size_t i = 0;
     while (y < height) {
-        if (n - i < 2) return IL_BAD_BMP;
+        if (n - i < 2) return FailWith(IL_BAD_BMP, "RLE data cut short");
         const uint8_t count = p[i], code = p[i + 1];
         i += 2;
         if (count) {
@@ -256,13 +264,13 @@ int WalkRle(const uint8_t* p, size_t n, const BmpLayout& b, Sink& sink) {
         } else if (code == 1) {
             return IL_OK;
         } else if (code == 2) {
-            if (n - i < 2) return IL_BAD_BMP;
+            if (n - i < 2) return FailWith(IL_BAD_BMP, "RLE data cut short");
             x += p[i];
             y += p[i + 1];
             i += 2;
         } else {
             const size_t bytes = four ? (code + 1u) / 2 : code;
-            if (n - i < bytes) return IL_BAD_BMP;
+            if (n - i < bytes) return FailWith(IL_BAD_BMP, "RLE data cut short");
             sink.Literal(y, x, code, p + i);
             x += code;
             i = std::min(n, i + bytes + (bytes & 1));
@@ -283,7 +291,8 @@ struct RleCheck {
 // the whole file.
 int CheckRle(const uint8_t* data, size_t size, uint64_t length, const BmpLayout& b) {
     const uint64_t pixels = static_cast<uint64_t>(b.width) * static_cast<uint64_t>(b.height);
-    if (pixels > kRlePixelsAlwaysAllowed && pixels / kLargestRun > (length - b.pixelOffset) / 2) return IL_BAD_BMP;
+    if (pixels > kRlePixelsAlwaysAllowed && pixels / kLargestRun > (length - b.pixelOffset) / 2)
+        return FailWith(IL_BAD_BMP, "too little RLE data for %d x %d pixels", b.width, b.height);
     if (size < length) return kNeedWholeFile;
     RleCheck check;
     return WalkRle(data + b.pixelOffset, size - b.pixelOffset, b, check);

@@ -13,11 +13,14 @@ namespace imagelib {
 // IL_OK when a picture of this size and delivered depth fits under the allocation limit,
 // IL_NO_MEMORY when not; `badCode` when a dimension is not positive.
 inline int CheckDecodedSize(int64_t width, int64_t height, int bits, int badCode) {
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return badCode;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return FailWith(badCode, "invalid picture size %lld x %lld", static_cast<long long>(width),
+                        static_cast<long long>(height));
     size_t rowBytes = 0, total = 0;
     if (!RowBytes(static_cast<uint64_t>(width), static_cast<unsigned>(bits), 4, rowBytes) ||
         !CheckedMul(rowBytes, static_cast<size_t>(height), total) || total > MaxImageBytes())
-        return IL_NO_MEMORY;
+        return FailWith(IL_NO_MEMORY, "%lld x %lld pixels at %d bits are over the memory limit",
+                        static_cast<long long>(width), static_cast<long long>(height), bits);
     return IL_OK;
 }
 
@@ -67,9 +70,11 @@ int WithFile(const char* path, int (*codec)(const uint8_t*, size_t, Target*), Ta
 constexpr size_t kInfoHeadBytes = size_t{64} << 10;
 // An information reader's answer when the head it was given ends before what it needs.
 constexpr int kNeedWholeFile = INT32_MIN;
-// A reader's answer when a read ran past the `size` bytes it was given of a file of
-// `length`: the whole file when there is more of it, else the format's bad-file code.
-inline int ShortRead(size_t size, uint64_t length, int badCode) { return size < length ? kNeedWholeFile : badCode; }
+// A reader's answer when a read of `what` ran past the `size` bytes it was given of a file
+// of `length`: the whole file when there is more of it, else the format's bad-file code.
+inline int ShortRead(size_t size, uint64_t length, int badCode, const char* what) {
+    return size < length ? kNeedWholeFile : FailWith(badCode, "the file ends inside its %s", what);
+}
 
 // Reads a file's information from its head: `readInfo` gets the first bytes and the file's
 // length, and may ask for the whole file.

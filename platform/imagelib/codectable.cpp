@@ -1,14 +1,18 @@
 // The codec table: the public functions of each format behind the exception boundary.
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
 #include "internal.h"
 
 namespace {
 
-thread_local const char* g_failureReason = "";
+thread_local char g_failureReason[256] = "";
 
 // Every entry starts without a reason: one is set only by the call that fails for it.
 template <class Work>
 int Run(int otherCode, Work&& work) {
-    g_failureReason = "";
+    ClearCodecFailureReason();
     return imagelib::Guarded(otherCode, work);
 }
 
@@ -67,10 +71,27 @@ const Codec kCodecs[IL_TYPE_COUNT] = {
 }  // namespace
 
 namespace imagelib {
-void SetFailureReason(const char* reason) { g_failureReason = reason; }
+
+int FailWith(int code, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(g_failureReason, sizeof g_failureReason, format, args);
+    va_end(args);
+    return code;
+}
+
+int FailWithLibraryMessage(int code, const char* message) {
+    FailWith(code, "%s", message);
+    const auto first = static_cast<unsigned char>(g_failureReason[0]);
+    const auto second = static_cast<unsigned char>(g_failureReason[1]);
+    if (std::isupper(first) && !std::isupper(second)) g_failureReason[0] = static_cast<char>(std::tolower(first));
+    return code;
+}
+
 }  // namespace imagelib
 
 const char* CodecFailureReason() { return g_failureReason; }
+void ClearCodecFailureReason() { g_failureReason[0] = '\0'; }
 
 const Codec& CodecOfType(int typeCode) {
     return kCodecs[typeCode >= 0 && typeCode < IL_TYPE_COUNT ? typeCode : IL_TYPE_TIF];

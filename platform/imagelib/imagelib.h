@@ -137,9 +137,13 @@ struct Codec {
 };
 // A code outside 0 to 4 gives TIF's entry, the type of every other extension.
 const Codec& CodecOfType(int typeCode);
-// Why the last call of this thread through the codec table failed, where its code does
-// not tell (a format's size limit, for example); empty when there is nothing to add.
+// Why the last call of this thread through the codec table (or loadjpgnoted) failed, in
+// a few lowercase words ("RLE data cut short", "a TIF file holds at most 4 GB"); empty
+// when it succeeded or its code tells all. The text stays until the thread's next call.
 const char* CodecFailureReason();
+// Forgets the reason, so that a text shown after work without a codec call names no
+// earlier failure.
+void ClearCodecFailureReason();
 
 // Memory.
 int allocimage(imgdes* img, int width, int height, int bitsPerPixel);

@@ -195,14 +195,13 @@ private:
 // Rec. 601 luma, rounded: 0.299 R + 0.587 G + 0.114 B.
 inline uint8_t Luma(int r, int g, int b) { return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000); }
 
-// Records why a codec call failed, for CodecFailureReason: a text that lives for the
-// whole run (a literal).
-void SetFailureReason(const char* reason);
-// `code` with its reason recorded.
-inline int FailWith(int code, const char* reason) {
-    SetFailureReason(reason);
-    return code;
-}
+// `code`, recording why a codec call failed for CodecFailureReason: a short lowercase text,
+// formatted as printf does, kept for this thread until its next call through the codec
+// table.
+[[gnu::format(printf, 2, 3)]] int FailWith(int code, const char* format, ...);
+// `code` with a message of libjpeg or libtiff as its reason, begun in lower case unless it
+// begins with an abbreviation ("Not a TIFF file" becomes "not a TIFF file").
+int FailWithLibraryMessage(int code, const char* message);
 
 // Whether each format can hold a picture of this size and depth (Codec::fits).
 int BmpFits(int width, int height, int bits);

@@ -238,8 +238,10 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
     cinfo.err = &errors.mgr;
     if (setjmp(errors.jump)) {
         const bool headCut = errors.mgr.msg_code == JWRN_JPEG_EOF && size < length;
+        char message[JMSG_LENGTH_MAX];
+        errors.mgr.format_message(reinterpret_cast<j_common_ptr>(&cinfo), message);
         jpeg_destroy_decompress(&cinfo);
-        return headCut ? kNeedWholeFile : IL_BAD_JPG;
+        return headCut ? kNeedWholeFile : FailWithLibraryMessage(IL_BAD_JPG, message);
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -256,12 +258,17 @@ int RunDecoder(const uint8_t* data, size_t size, uint64_t length, JpgInfo* info,
 
     // The source is at the first scan's data now.
     const uint64_t scanData = static_cast<uint64_t>(cinfo.src->next_input_byte - data);
-    int rc = info->bitsPerPixel && EntropyDataCanHoldThePicture(cinfo, length - scanData) ? IL_OK : IL_BAD_JPG;
+    int rc = IL_OK;
+    if (!info->bitsPerPixel)
+        rc = FailWith(IL_BAD_JPG, "unsupported colour space %d of %d components", cinfo.jpeg_color_space,
+                      cinfo.num_components);
+    else if (!EntropyDataCanHoldThePicture(cinfo, length - scanData))
+        rc = FailWith(IL_BAD_JPG, "too little scan data for %d x %d pixels", info->width, info->height);
     if (rc == IL_OK && img) {
         rc = CheckDecodedSize(info->width, info->height, info->bitsPerPixel, IL_BAD_JPG);
         if (rc == IL_OK) rc = CheckTarget(img, width, height, info->bitsPerPixel);
         if (rc == IL_OK && jpeg_has_multiple_scans(&cinfo) && !ScanWorkIsBounded(data, size, cinfo))
-            rc = IL_BAD_JPG;
+            rc = FailWith(IL_BAD_JPG, "too many scans for %d x %d pixels", info->width, info->height);
     }
     if (rc != IL_OK || !img) {
         jpeg_destroy_decompress(&cinfo);
@@ -395,6 +402,7 @@ int loadjpgscaled(const char* path, imgdes* img, int denominator) {
 
 int loadjpgnoted(const char* path, imgdes* img, int denominator, LoadNotes* notes) {
     *notes = {};
+    ClearCodecFailureReason();
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8) return IL_BAD_DATA;
     imagelib::ScaledTarget target {img, static_cast<unsigned>(denominator), notes};
     return imagelib::Guarded(IL_BAD_JPG, [&] { return imagelib::WithFile(path, imagelib::DecodeScaledInto, &target); });

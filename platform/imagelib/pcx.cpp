@@ -47,8 +47,8 @@ bool ClassifyDepth(PcxLayout& p) {
 // The header comes from the first `size` bytes; the data is checked against the file's length.
 int ParseLayout(const uint8_t* data, size_t size, uint64_t length, PcxLayout& p) {
     ByteReader r(data, size);
-    if (size < HeaderSize) return ShortRead(size, length, IL_BAD_PCX);
-    if (r.u8() != 0x0A) return IL_BAD_PCX;
+    if (size < HeaderSize) return ShortRead(size, length, IL_BAD_PCX, "header");
+    if (r.u8() != 0x0A) return FailWith(IL_BAD_PCX, "no PCX signature");
     p.version = r.u8();
     uint8_t encoding = r.u8();
     p.bitsPerPlane = r.u8();
@@ -57,16 +57,23 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, PcxLayout& p)
     p.planes = r.u8();
     p.bytesPerLine = r.u16le();
     p.paletteInfo = r.u16le();
-    if (!r.ok() || encoding > 1 || xMax < xMin || yMax < yMin || !ClassifyDepth(p)) return IL_BAD_PCX;
+    if (encoding > 1) return FailWith(IL_BAD_PCX, "unknown encoding %u", encoding);
+    if (xMax < xMin || yMax < yMin)
+        return FailWith(IL_BAD_PCX, "the picture's window %u,%u to %u,%u is empty", xMin, yMin, xMax, yMax);
+    if (!ClassifyDepth(p))
+        return FailWith(IL_BAD_PCX, "unsupported depth of %u planes of %u bits", p.planes, p.bitsPerPlane);
     p.rle = encoding == 1;
     p.width = uint32_t{xMax} - xMin + 1;
     p.height = uint32_t{yMax} - yMin + 1;
-    if (uint64_t{p.bytesPerLine} * 8 < uint64_t{p.width} * p.bitsPerPlane) return IL_BAD_PCX;
+    if (uint64_t{p.bytesPerLine} * 8 < uint64_t{p.width} * p.bitsPerPlane)
+        return FailWith(IL_BAD_PCX, "%u bytes a line for %u pixels", p.bytesPerLine, p.width);
     if (int rc = CheckDecodedSize(p.width, p.height, p.bits, IL_BAD_PCX); rc != IL_OK) return rc;
     p.lineBytes = size_t{p.bytesPerLine} * p.planes;
     // The data must be able to hold the picture: raw, or at best 63 bytes per two.
     const uint64_t stream = uint64_t{p.lineBytes} * p.height, left = length - HeaderSize;
-    if (p.rle ? stream / LargestRun > left / 2 + 1 : stream > left) return IL_BAD_PCX;
+    if (p.rle && stream / LargestRun > left / 2 + 1)
+        return FailWith(IL_BAD_PCX, "too little RLE data for %u x %u pixels", p.width, p.height);
+    if (!p.rle && stream > left) return FailWith(IL_BAD_PCX, "pixel data cut short");
     return IL_OK;
 }
 
@@ -269,7 +276,7 @@ int PcxDecode(const uint8_t* data, size_t size, imgdes* img) {
     std::vector<uint8_t> line(p.lineBytes);
     LineReader reader(data, size, p.rle);
     for (uint32_t y = 0; y < p.height; ++y) {
-        if (!reader.Fill(line.data(), line.size())) return IL_BAD_PCX;
+        if (!reader.Fill(line.data(), line.size())) return FailWith(IL_BAD_PCX, "RLE data cut short");
         uint8_t* row = ImageRow(img, y);
         ConvertLine(p, line.data(), row);
         ClearRowTail(row, p.width, p.bits, img->buffwidth);

@@ -48,31 +48,35 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, TgaLayout& t)
     t.height = r.u16le();
     t.depth = r.u8();
     t.descriptor = r.u8();
-    if (!r.ok()) return ShortRead(size, length, IL_BAD_TGA);
-    if (t.colorMapType > 1) return IL_BAD_TGA;
-    if (t.imageType > 11 || (t.imageType > 3 && t.imageType < 9)) return IL_BAD_TGA;
+    if (!r.ok()) return ShortRead(size, length, IL_BAD_TGA, "header");
+    if (t.colorMapType > 1) return FailWith(IL_BAD_TGA, "unknown colour map type %u", t.colorMapType);
+    if (t.imageType > 11 || (t.imageType > 3 && t.imageType < 9))
+        return FailWith(IL_BAD_TGA, "unsupported image type %u", t.imageType);
     t.rle = t.imageType >= 9;
     switch (t.imageType & 7) {
     case 1:
         t.kind = Kind::ColourMapped;
-        if (t.colorMapType != 1 || t.depth != 8 || t.mapLength == 0 || !ValidColourDepth(t.mapEntrySize))
-            return IL_BAD_TGA;
+        if (t.colorMapType != 1 || t.mapLength == 0) return FailWith(IL_BAD_TGA, "colour-mapped pixels without a map");
+        if (t.depth != 8) return FailWith(IL_BAD_TGA, "colour-mapped pixels of %u bits", t.depth);
+        if (!ValidColourDepth(t.mapEntrySize))
+            return FailWith(IL_BAD_TGA, "colour map entries of %u bits", t.mapEntrySize);
         t.bits = 8;
         break;
     case 2:
         t.kind = Kind::TrueColour;
-        if (!ValidColourDepth(t.depth)) return IL_BAD_TGA;
+        if (!ValidColourDepth(t.depth)) return FailWith(IL_BAD_TGA, "true-colour pixels of %u bits", t.depth);
         t.bits = 24;
         break;
     case 3:
         t.kind = Kind::Grey;
-        if (t.depth != 8 && t.depth != 16) return IL_BAD_TGA;
+        if (t.depth != 8 && t.depth != 16) return FailWith(IL_BAD_TGA, "grey pixels of %u bits", t.depth);
         t.bits = 8;
         break;
     default:
-        return IL_BAD_TGA;
+        return FailWith(IL_BAD_TGA, "unsupported image type %u", t.imageType);
     }
-    if (t.colorMapType == 1 && (t.mapEntrySize == 0 || t.mapEntrySize > 32)) return IL_BAD_TGA;
+    if (t.colorMapType == 1 && (t.mapEntrySize == 0 || t.mapEntrySize > 32))
+        return FailWith(IL_BAD_TGA, "colour map entries of %u bits", t.mapEntrySize);
     t.topDown = t.descriptor & 0x20;
     t.rightToLeft = t.descriptor & 0x10;
     t.pixelBytes = BytesOf(t.depth);
@@ -80,11 +84,13 @@ int ParseLayout(const uint8_t* data, size_t size, uint64_t length, TgaLayout& t)
     t.mapOffset = HeaderSize + t.idLength;
     size_t mapBytes = t.colorMapType ? size_t{t.mapLength} * BytesOf(t.mapEntrySize) : 0;
     t.pixelOffset = t.mapOffset + mapBytes;
-    if (t.pixelOffset > length) return IL_BAD_TGA;
+    if (t.pixelOffset > length) return FailWith(IL_BAD_TGA, "the file ends inside its colour map");
     if (int rc = CheckDecodedSize(t.width, t.height, t.bits, IL_BAD_TGA); rc != IL_OK) return rc;
     // Raw data must hold every pixel; a run packet of 1 + n bytes holds at most 128.
     const uint64_t pixels = uint64_t{t.width} * t.height, left = length - t.pixelOffset;
-    if (t.rle ? pixels / MaxPacket > left / (1 + t.pixelBytes) + 1 : pixels * t.pixelBytes > left) return IL_BAD_TGA;
+    if (t.rle && pixels / MaxPacket > left / (1 + t.pixelBytes) + 1)
+        return FailWith(IL_BAD_TGA, "too little RLE data for %u x %u pixels", t.width, t.height);
+    if (!t.rle && pixels * t.pixelBytes > left) return FailWith(IL_BAD_TGA, "pixel data cut short");
     return IL_OK;
 }
 
@@ -243,7 +249,7 @@ int TgaDecode(const uint8_t* data, size_t size, imgdes* img) {
     for (uint32_t y = 0; y < t.height; ++y) {
         const uint8_t* in = data + t.pixelOffset + y * fileRowBytes;
         if (t.rle) {
-            if (!rle.Fill(rleRow.data(), t.width)) return IL_BAD_TGA;
+            if (!rle.Fill(rleRow.data(), t.width)) return FailWith(IL_BAD_TGA, "RLE data cut short");
             in = rleRow.data();
         }
         uint8_t* row = ImageRow(img, t.topDown ? y : t.height - 1 - y);

@@ -72,7 +72,9 @@ TEST(Zelkconv, AnswersReportsAndExitStatus) {
     EXPECT_EQ(ReadBytes(dir.File("a.JPG")), (std::vector<unsigned char> {'o', 'l', 'd'})) << "--no keeps it";
 
     EXPECT_EQ(Zelkconv("convert --to JPG --yes " + dir.File("a.bmp") + " " + dir.File("bad.pcx"), &output), "1");
-    EXPECT_NE(output.find("'" + dir.File("bad.pcx") + "' is a bad PCX file.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("'" + dir.File("bad.pcx") + "' is a bad PCX file. (the file ends inside its header)\n"),
+              std::string::npos)
+        << output;
     EXPECT_EQ(output.find(dir.File("bad.pcx") + ": "), std::string::npos) << "the file is named once: " << output;
     EXPECT_EQ(Identify(dir.File("a.JPG")).substr(0, 4), "JPEG") << "--yes replaces it";
 
@@ -186,7 +188,7 @@ TEST(Zelkconv, SaysWhatIsWrongWithEachFileInTheOrderGiven) {
         const std::string bad = dir.File("bad" + std::to_string(i) + ".pcx");
         WriteBytes(bad, std::vector<unsigned char>(40 + i, 1));
         files.push_back(bad);
-        expected.push_back("'" + bad + "' is a bad PCX file.");
+        expected.push_back("'" + bad + "' is a bad PCX file. (the file ends inside its header)");
         files.push_back(dir.File("a.bmp"));
     }
     files.insert(files.end(), {dir.File("folder.jpg"), dir.File("photo.jpeg"), dir.File("gone.tga")});
@@ -218,6 +220,37 @@ TEST(Zelkconv, SaysWhatIsWrongWithEachFileInTheOrderGiven) {
     EXPECT_EQ(Zelkconv("convert -t JPG -y --out-dir " + dir.File("out") + " " + dir.File("e.tif") + " 2>&1", &output),
               "1");
     EXPECT_TRUE(Contains(output, "Cannot create the file '" + dir.File("out/e.JPG") + "'. (Is a directory)")) << output;
+}
+
+// The library's reason for a damaged file follows the program's message, in the convert,
+// info and apply commands alike; a message that no reading led to has none.
+TEST(Zelkconv, SaysWhyTheLibraryRefusedAFile) {
+    TempFolder dir;
+    // A 4 x 4 RLE8 bitmap whose codes end after its first row.
+    std::vector<unsigned char> bmp = {'B', 'M'};
+    auto put = [&bmp](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    put(14 + 40 + 8 + 4, 4), put(0, 4), put(14 + 40 + 8, 4), put(40, 4), put(4, 4), put(4, 4), put(1, 2), put(8, 2);
+    put(1, 4), put(4, 4), put(2835, 4), put(2835, 4), put(2, 4), put(0, 4);
+    put(0, 4), put(0xFFFFFF, 4);
+    bmp.insert(bmp.end(), {4, 1, 0, 0});
+    WriteBytes(dir.File("rle.bmp"), bmp);
+    WriteBytes(dir.File("x.pcx"), {0});
+    WriteBytes(dir.File("x.JPG"), {0});
+    const std::string said = "'" + dir.File("rle.bmp") + "' is a bad BMP file. (RLE data cut short)";
+
+    std::string output;
+    EXPECT_EQ(Zelkconv("convert -t JPG -y -j 1 " + dir.File("rle.bmp") + " " + dir.File("x.pcx") + " " +
+                           dir.File("x.JPG"),
+                       &output),
+              "1");
+    EXPECT_EQ(Lines(output), (std::vector<std::string>{
+                                 said, dir.File("x.pcx") + ": 'x.JPG' was chosen for this conversion and was not replaced."}));
+    EXPECT_EQ(Zelkconv("info " + dir.File("rle.bmp"), &output), "1");
+    EXPECT_EQ(Lines(output), std::vector<std::string>{said});
+    EXPECT_EQ(Zelkconv("apply -y --out " + dir.File("out.tga") + " " + dir.File("rle.bmp"), &output), "1");
+    EXPECT_EQ(Lines(output), std::vector<std::string>{said});
 }
 
 TEST(Zelkconv, BriefInformationAndTheProgressLine) {
@@ -540,7 +573,7 @@ TEST(Zelkconv, ResumesFromAListOfNames) {
     EXPECT_EQ(passedOver.substr(0, passedOver.find(",\"milliseconds\":")),
               "{\"source\":\"" + dir.File("d.tga") + "\",\"target\":null,\"result\":\"skipped\",\"message\":\"\"");
     EXPECT_EQ(Field(failed, "result"), "failed");
-    EXPECT_EQ(Field(failed, "message"), "'" + dir.File("bad.jpg") + "' is a bad JPG file.");
+    EXPECT_EQ(Field(failed, "message"), "'" + dir.File("bad.jpg") + "' is a bad JPG file. (premature end of JPEG file)");
 
     struct {
         std::string args, said;
