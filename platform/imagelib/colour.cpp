@@ -6,9 +6,9 @@
 // alike and lets the nearest entry be found by arithmetic; the extra greys go where
 // dithering noise shows most (skies, skin, scanned paper). The nearest entry is the closer
 // of the nearest cube colour and the nearest grey, which is exact for the union of both.
-// Both are read from small tables, and the grey only near the grey axis, so that the
-// error diffusion, which cannot start a pixel before the one before it is done, has a
-// short path from pixel to pixel.
+// Both are read from small tables, and the grey only looked for near the grey axis, so
+// that the error diffusion, which cannot start a pixel before the one before it is done,
+// has a short path from pixel to pixel.
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -41,13 +41,14 @@ constexpr int kGreyReach = 61;
 // A channel value with diffused error added: clamped, and against its nearest cube level.
 // Eight bytes, so that one scaled load reads it.
 struct alignas(8) ChannelFit {
+    uint8_t value;       // clamped to 0..255
     uint8_t level;       // the nearest cube level, 0..5
-    int8_t error;        // the clamped value less the level's value
+    int8_t error;        // the value less the level's value
     int16_t nextShare;   // 7 times the error: its 7/16 for the next pixel, in sixteenths
     // value^2 - error^2: a grey v is nearer than the cube colour when the GreyFit's bias
     // and the three channels' terms add up below zero, since the difference of the squared
     // distances is sum (c - v)^2 - sum error^2 = 3 v^2 - 2 v (r + g + b) + sum (c^2 - error^2).
-    int32_t greyTerm;
+    uint16_t greyTerm;
 };
 
 // By r + g + b of a clamped colour: the grey of the ramp nearest to its mean.
@@ -72,8 +73,8 @@ struct Rainbow {
         for (size_t i = 0; i < kWantRange; ++i) {
             const int v = std::clamp(static_cast<int>(i) - kWantOffset, 0, 255);
             const int level = (v + kCubeStep / 2) / kCubeStep, error = v - level * kCubeStep;
-            channel[i] = {static_cast<uint8_t>(level), static_cast<int8_t>(error), static_cast<int16_t>(7 * error),
-                          v * v - error * error};
+            channel[i] = {static_cast<uint8_t>(v), static_cast<uint8_t>(level), static_cast<int8_t>(error),
+                          static_cast<int16_t>(7 * error), static_cast<uint16_t>(v * v - error * error)};
         }
         // The ramp's greys; those on the cube's grey axis are the cube's own entries.
         const int last = kGreyLevels - 1;
@@ -107,25 +108,27 @@ struct Rainbow {
     // diffused error added, index the channel table.
     Choice Nearest(size_t wantB, size_t wantG, size_t wantR) const {
         const ChannelFit &b = channel[wantB], &g = channel[wantG], &r = channel[wantR];
-        const uint8_t cubeIndex = static_cast<uint8_t>(r.level * 36 + g.level * 6 + b.level);
-        // The clamped channels by arithmetic: the grey's index is ready a few steps
-        // sooner than by reading them from the table.
-        const int cb = Clamped(wantB), cg = Clamped(wantG), cr = Clamped(wantR);
-        if (std::max({cb, cg, cr}) - std::min({cb, cg, cr}) > kGreyReach)
-            return {cubeIndex, {b.error, g.error, r.error}, {b.nextShare, g.nextShare, r.nextShare}};
-        // Without branches, as a mask of all ones for the grey: near the grey axis either
-        // may be nearer from pixel to pixel.
-        const GreyFit near = grey[static_cast<size_t>(cb + cg + cr)];
-        const int grey = (near.bias + b.greyTerm + g.greyTerm + r.greyTerm) >> 31;
-        const auto pick = [grey](int cubeValue, int greyValue) { return cubeValue + ((greyValue - cubeValue) & grey); };
-        const int v = near.value;
-        return {static_cast<uint8_t>(pick(cubeIndex, near.index)),
-                {pick(b.error, cb - v), pick(g.error, cg - v), pick(r.error, cr - v)},
-                {pick(b.nextShare, 7 * (cb - v)), pick(g.nextShare, 7 * (cg - v)), pick(r.nextShare, 7 * (cr - v))}};
+        if (std::max({b.value, g.value, r.value}) - std::min({b.value, g.value, r.value}) <= kGreyReach)
+            return NearestNearGrey(b, g, r);
+        return {CubeIndex(b, g, r), {b.error, g.error, r.error}, {b.nextShare, g.nextShare, r.nextShare}};
     }
 
 private:
-    static int Clamped(size_t want) { return std::clamp(static_cast<int>(want) - kWantOffset, 0, 255); }
+    static uint8_t CubeIndex(const ChannelFit& b, const ChannelFit& g, const ChannelFit& r) {
+        return static_cast<uint8_t>(r.level * 36 + g.level * 6 + b.level);
+    }
+
+    // The nearer of the cube colour and the grey, without branches (near the grey axis
+    // either may be nearer from pixel to pixel), through a mask of all ones for the grey.
+    Choice NearestNearGrey(const ChannelFit& b, const ChannelFit& g, const ChannelFit& r) const {
+        const GreyFit near = grey[static_cast<size_t>(b.value + g.value + r.value)];
+        const int isGrey = (near.bias + b.greyTerm + g.greyTerm + r.greyTerm) >> 31;
+        const auto pick = [isGrey](int cubeValue, int greyValue) { return cubeValue + ((greyValue - cubeValue) & isGrey); };
+        const int eb = b.value - near.value, eg = g.value - near.value, er = r.value - near.value;
+        return {static_cast<uint8_t>(pick(CubeIndex(b, g, r), near.index)),
+                {pick(b.error, eb), pick(g.error, eg), pick(r.error, er)},
+                {pick(b.nextShare, 7 * eb), pick(g.nextShare, 7 * eg), pick(r.nextShare, 7 * er)}};
+    }
 };
 
 const Rainbow& TheRainbow() {
@@ -141,73 +144,83 @@ int CheckReduction(const imgdes* src, const imgdes* dst) {
     return IL_OK;
 }
 
-// A channel's value with the error diffused to it, in sixteenths, as an index of the
-// channel table: the offset and the rounding are in the base, so that the error carried
-// from the pixel before only has to be added and shifted.
-constexpr int kWantBase = kWantOffset * 16 + 8;
-
 // Floyd-Steinberg error diffusion, serpentine: rows alternate direction so the error
-// does not drift one way. Errors are kept in sixteenths, per channel: the share for the
-// next pixel in a register (it is on the critical path from pixel to pixel), the shares
-// for the row below in one row of errors, with one spare pixel at either end. Each place
-// of that row holds the errors for the row being reduced until its pixel is reached, and
-// those for the row below after it; the two shares still open below are kept in registers.
-// A picture of one row keeps no errors for the row below.
+// does not drift one way. Errors are kept in sixteenths, per channel. Each pixel passes
+// 7/16 of its error to the next pixel, which cannot start before it; that share stays in
+// a register. The rest goes to the row below, which starts only when this row is done:
+// each pixel's error is kept in a row of errors, and before a stretch of the next row is
+// reduced, what every pixel of it receives from the three above it is added to its value
+// in one pass that the compiler vectorises. The one pass from pixel to pixel then only
+// adds the carried share, shifts and looks up. A picture of one row keeps no errors.
 class Diffuser {
 public:
-    explicit Diffuser(uint32_t width, uint32_t height)
-        : width_(width), errors_(height > 1 ? new int16_t[(static_cast<size_t>(width) + 2) * 3]() : nullptr) {}
+    Diffuser(uint32_t width, uint32_t height) : width_(width) {
+        if (height > 1) {
+            const size_t places = (static_cast<size_t>(width) + 2) * 3;  // a spare pixel at either end
+            before_.reset(new int16_t[places]());
+            errors_.reset(new int16_t[places]());
+        }
+    }
 
     // bgr: the source row; out: the row of palette indexes.
     void Row(const uint8_t* bgr, uint8_t* out, bool leftToRight, const Rainbow& rainbow) {
-        if (errors_) {
-            if (leftToRight) Pass<1, true>(bgr, out, rainbow);
-            else Pass<-1, true>(bgr + (width_ - 1) * 3, out + width_ - 1, rainbow);
-        } else {
-            Pass<1, false>(bgr, out, rainbow);
+        int carry[3] = {};
+        for (uint32_t done = 0; done < width_;) {
+            const uint32_t count = std::min(width_ - done, kStretch);
+            const uint32_t first = leftToRight ? done : width_ - done - count;
+            if (leftToRight) Stretch<1>(bgr, out, first, count, carry, rainbow);
+            else Stretch<-1>(bgr, out, first, count, carry, rainbow);
+            done += count;
         }
+        before_.swap(errors_);
     }
 
 private:
-    // One row in direction Dir from the pixel at bgr/out; the direction is fixed at compile
-    // time so that the loop walks plain pointers.
-    template <int Dir, bool RowBelow>
-    void Pass(const uint8_t* bgr, uint8_t* out, const Rainbow& rainbow) {
-        constexpr ptrdiff_t step = Dir * 3;
-        int16_t* at = RowBelow ? errors_.get() + (Dir > 0 ? 3 : static_cast<ptrdiff_t>(width_) * 3) : nullptr;
-        int carryB = 0, carryG = 0, carryR = 0;
-        int behindB = 0, behindG = 0, behindR = 0;  // the pixel behind's errors below, less 3/16 from this one
-        int aheadB = 0, aheadG = 0, aheadR = 0;     // the next pixel's errors below, from this one
-        for (uint32_t i = 0; i < width_; ++i, bgr += step, out += Dir) {
-            const int aboveB = RowBelow ? at[0] : 0, aboveG = RowBelow ? at[1] : 0, aboveR = RowBelow ? at[2] : 0;
+    static constexpr uint32_t kStretch = 512;
+    // The channel table's index in sixteenths: its offset, and a half for rounding.
+    static constexpr int kWantBase = kWantOffset * 16 + 8;
+
+    // Pixels first to first + count of the row, taken in direction Dir.
+    template <int Dir>
+    void Stretch(const uint8_t* bgr, uint8_t* out, uint32_t first, uint32_t count, int carry[3],
+                 const Rainbow& rainbow) {
+        const size_t begin = static_cast<size_t>(first) * 3, values = static_cast<size_t>(count) * 3;
+        if (before_) {
+            // The row above went the other way: its pixel behind this one's place gave 3/16
+            // of its error, the one above 5/16 and the one ahead 1/16.
+            constexpr ptrdiff_t step = Dir * 3;
+            const int16_t* above = before_.get() + 3 + begin;
+            for (size_t i = 0; i < values; ++i)
+                want_[i] = static_cast<int16_t>(bgr[begin + i] * 16 + kWantBase + 3 * above[i - step] + 5 * above[i] +
+                                                above[i + step]);
+        } else {
+            for (size_t i = 0; i < values; ++i) want_[i] = static_cast<int16_t>(bgr[begin + i] * 16 + kWantBase);
+        }
+        const size_t start = Dir > 0 ? 0 : values - 3;
+        const int16_t* want = want_ + start;
+        int16_t* error = errors_ ? errors_.get() + 3 + begin + start : nullptr;
+        uint8_t* index = out + first + (Dir > 0 ? 0 : count - 1);
+        int carryB = carry[0], carryG = carry[1], carryR = carry[2];  // in registers, whatever the rows alias
+        for (uint32_t i = 0; i < count; ++i, want += Dir * 3, index += Dir) {
             const Rainbow::Choice got =
-                rainbow.Nearest(Want(bgr[0], aboveB, carryB), Want(bgr[1], aboveG, carryG), Want(bgr[2], aboveR, carryR));
-            *out = got.index;
-            const int eb = got.error[0], eg = got.error[1], er = got.error[2];
+                rainbow.Nearest(Index(want[0], carryB), Index(want[1], carryG), Index(want[2], carryR));
+            *index = got.index;
             carryB = got.nextShare[0], carryG = got.nextShare[1], carryR = got.nextShare[2];
-            if constexpr (RowBelow) {
-                // 3/16 to the pixel behind, 5/16 below, 1/16 to the pixel ahead.
-                at[-step] = static_cast<int16_t>(behindB + eb * 3);
-                at[1 - step] = static_cast<int16_t>(behindG + eg * 3);
-                at[2 - step] = static_cast<int16_t>(behindR + er * 3);
-                behindB = aheadB + eb * 5, behindG = aheadG + eg * 5, behindR = aheadR + er * 5;
-                aheadB = eb, aheadG = eg, aheadR = er;
-                at += step;
+            if (error) {
+                error[0] = static_cast<int16_t>(got.error[0]);
+                error[1] = static_cast<int16_t>(got.error[1]);
+                error[2] = static_cast<int16_t>(got.error[2]);
+                error += Dir * 3;
             }
         }
-        if constexpr (RowBelow) {
-            at[-step] = static_cast<int16_t>(behindB);
-            at[1 - step] = static_cast<int16_t>(behindG);
-            at[2 - step] = static_cast<int16_t>(behindR);
-        }
+        carry[0] = carryB, carry[1] = carryG, carry[2] = carryR;
     }
 
-    static size_t Want(uint8_t value, int fromAbove, int carry) {
-        return static_cast<size_t>(ptrdiff_t{value} * 16 + kWantBase + fromAbove + carry) >> 4;
-    }
+    static size_t Index(int16_t want, int carry) { return static_cast<unsigned>(want + carry) >> 4; }
 
     uint32_t width_;
-    std::unique_ptr<int16_t[]> errors_;
+    std::unique_ptr<int16_t[]> before_, errors_;  // the errors of the row above and of this row
+    int16_t want_[kStretch * 3];                  // a stretch's values with the errors from above
 };
 
 void SetRainbowPalette(imgdes* img) {

@@ -114,11 +114,11 @@ TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
         freeimage(&img);
     }
 
-    // The colour reduction's row buffers too.
+    // The colour reduction's row buffers too (a row of errors is 6 bytes a pixel).
     imgdes eight{};
     ASSERT_EQ(allocimage(&eight, 640, 400, 8), IL_OK);
     {
-        MemoryLimit limit(4096);
+        MemoryLimit limit(2048);
         EXPECT_EQ(colorscatter(&picture, &eight, 1), IL_NO_MEMORY);
         EXPECT_GT(g_refused, 0);
     }
