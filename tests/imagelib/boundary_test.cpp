@@ -126,6 +126,23 @@ TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
     freeimage(&picture);
 }
 
+// A picture of one row has no row below to diffuse errors to: reducing it keeps no row of
+// errors, which for a picture as wide as a resize may make it would be larger than the
+// picture itself.
+TEST(ExceptionBoundary, ReducingOneRowKeepsNoRowOfErrors) {
+    const int width = 100000;
+    imgdes row{}, eight{};
+    ASSERT_EQ(allocimage(&row, width, 1, 24), IL_OK);
+    ASSERT_EQ(allocimage(&eight, width, 1, 8), IL_OK);
+    FillPattern(row, 3);
+    {
+        MemoryLimit limit(size_t{64} << 10);  // a tenth of a row of errors
+        EXPECT_EQ(colorscatter(&row, &eight, 1), IL_OK);
+    }
+    freeimage(&row);
+    freeimage(&eight);
+}
+
 // Resizing works in a few rows of the output whatever the source's shape: a column
 // turned into a row (all its rows summed into one) once needed a scaled row of the
 // output's width for every source row.
