@@ -11,60 +11,76 @@
 
 namespace {
 
-// The drawing objects of one capture, released together on every way out.
-struct CaptureObjects {
-    HDC memoryDC = nullptr;
-    LOGPALETTE* paletteBlock = nullptr;
-    HPALETTE palette = nullptr;
-    HBITMAP bitmap = nullptr;
-    ~CaptureObjects() {
-        if (palette) DeleteObject(palette);
-        if (bitmap) DeleteObject(bitmap);
-        std::free(paletteBlock);
-        if (memoryDC) DeleteDC(memoryDC);
-    }
-};
+bool HasShape(const imgdes* img, int width, int height, int bitsPerPixel) {
+    return ImageWidth(img) == width && ImageHeight(img) == height && ImageBits(img) == bitsPerPixel;
+}
 
 }  // namespace
 
-int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
+FrameCapture::~FrameCapture() {
+    Release();
+    FreeImageMemory({kImage1, kEndOfSlots});
+}
+
+void FrameCapture::Release() {
+    if (palette_) DeleteObject(palette_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (memoryDC_) DeleteDC(memoryDC_);
+    memoryDC_ = nullptr;
+    palette_ = nullptr;
+    bitmap_ = nullptr;
+}
+
+bool FrameCapture::Prepare(HDC windowDC, int width, int height) {
+    if (memoryDC_ && width == width_ && height == height_) return true;
+    Release();
+    memoryDC_ = CreateCompatibleDC(windowDC);
+    if (!memoryDC_) return false;
+    width_ = width;
+    height_ = height;
+
+    paletteSize_ = GetDeviceCaps(windowDC, SIZEPALETTE);
+    auto* block = static_cast<LOGPALETTE*>(std::calloc(1, static_cast<size_t>(paletteSize_) * 4 + 8));
+    if (!block) {
+        Release();
+        ErrorMessage("Couldn't allocate enough memory!");
+        return false;
+    }
+    block->palVersion = 0x300;
+    block->palNumEntries = static_cast<uint16_t>(paletteSize_);
+    GetSystemPaletteEntries(windowDC, 0, static_cast<unsigned>(paletteSize_), block->palPalEntry);
+    palette_ = CreatePalette(block);
+    std::free(block);
+
+    bitmap_ = CreateCompatibleBitmap(windowDC, width, height);
+    return true;
+}
+
+int32_t FrameCapture::Save(const std::string& fileName, int32_t announce) {
     // The movie's own picture at its full size, also when the window shows it scaled down.
     HDC windowDC = frmAvi->media1->MovieCanvas()->Handle();
     const TRect area = frmAvi->media1->DisplayRect();
     const int width = area.Right, height = area.Bottom;
-
-    CaptureObjects objects;
-    objects.memoryDC = CreateCompatibleDC(windowDC);
-    if (!objects.memoryDC) return 1;
-
-    const int paletteSize = GetDeviceCaps(windowDC, SIZEPALETTE);
-    objects.paletteBlock = static_cast<LOGPALETTE*>(std::calloc(1, static_cast<size_t>(paletteSize) * 4 + 8));
-    if (!objects.paletteBlock) {
-        ErrorMessage("Couldn't allocate enough memory!");
-        return 1;
-    }
-    objects.paletteBlock->palVersion = 0x300;
-    objects.paletteBlock->palNumEntries = static_cast<uint16_t>(paletteSize);
-    GetSystemPaletteEntries(windowDC, 0, static_cast<unsigned>(paletteSize), objects.paletteBlock->palPalEntry);
-    objects.palette = CreatePalette(objects.paletteBlock);
+    if (!Prepare(windowDC, width, height)) return 1;
 
     // The bitmap stands alone once the memory context has its own bitmap back.
-    objects.bitmap = CreateCompatibleBitmap(windowDC, width, height);
-    HBITMAP previous = SelectObject(objects.memoryDC, objects.bitmap);
-    BitBlt(objects.memoryDC, 0, 0, width, height, windowDC, 0, 0, SRCCOPY);
-    SelectObject(objects.memoryDC, previous);
+    HBITMAP previous = SelectObject(memoryDC_, bitmap_);
+    BitBlt(memoryDC_, 0, 0, width, height, windowDC, 0, 0, SRCCOPY);
+    SelectObject(memoryDC_, previous);
 
-    const int bitsPerPixel = paletteSize == 0 ? 24 : paletteSize >= 16 ? 8 : 1;
-    if (allocimage(&Image1, width, height, bitsPerPixel) != IL_OK) {
-        ErrorMessage("Couldn't allocate enough memory!");
-        return 1;
+    const int bitsPerPixel = paletteSize_ == 0 ? 24 : paletteSize_ >= 16 ? 8 : 1;
+    if (!SlotHeld(kImage1) || !HasShape(&Image1, width, height, bitsPerPixel)) {
+        FreeImageMemory({kImage1, kEndOfSlots});
+        if (!AllocateSlot(kImage1, width, height, bitsPerPixel)) {
+            ErrorMessage("Couldn't allocate enough memory!");
+            return 1;
+        }
     }
-    MarkSlotHeld(kImage1);
-    if (objects.palette) {
-        wintovicpal(objects.palette, &Image1);
+    if (palette_) {
+        wintovicpal(palette_, &Image1);
         Image1.imgtype = 0;
     }
-    if (BitmapToVicImage(objects.bitmap, objects.palette, &Image1) != 0) {
+    if (BitmapToVicImage(bitmap_, palette_, &Image1) != 0) {
         FreeImageMemory({kImage1, kEndOfSlots});
         ErrorMessage("Couldn't process image!");
         return 1;
@@ -75,7 +91,6 @@ int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
     ImageDesc.iHeight = ImageHeight(&Image1);
     ImageDesc.iBitsPerPixel = ImageBits(&Image1);
     const bool saved = SaveImage(fileName, 97) == IL_OK;
-    FreeImageMemory({kImage1, kEndOfSlots});
 
     // A failed write has shown its own message; it is never announced as saved.
     if (announce && saved) {
@@ -84,6 +99,11 @@ int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
         InfoMessage(text);
     }
     return 0;
+}
+
+int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {
+    FrameCapture capture;
+    return capture.Save(fileName, announce);
 }
 
 int32_t BitmapToVicImage(HBITMAP bitmap, HPALETTE palette, imgdes* img) {
@@ -97,9 +117,10 @@ int32_t BitmapToVicImage(HBITMAP bitmap, HPALETTE palette, imgdes* img) {
 
     int bitsPerPixel = description.bmPlanes * description.bmBitsPixel;
     if (bitsPerPixel > 8) bitsPerPixel = 24;
-    if (img->ibuff) freeimage(img);  // a second allocation over the first would leak it
+    // A second allocation over the first would leak it.
+    if (img->ibuff && !HasShape(img, description.bmWidth, description.bmHeight, bitsPerPixel)) freeimage(img);
     int32_t result = 0;
-    if (allocimage(img, description.bmWidth, description.bmHeight, bitsPerPixel) != IL_OK) {
+    if (!img->ibuff && allocimage(img, description.bmWidth, description.bmHeight, bitsPerPixel) != IL_OK) {
         result = -14;
     } else if (GetDIBits(screen, bitmap, 0, static_cast<unsigned>(ImageHeight(img)), img->ibuff,
                          reinterpret_cast<BITMAPINFO*>(img->bmh), DIB_RGB_COLORS) == 0) {

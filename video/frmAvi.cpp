@@ -187,10 +187,13 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
     FrameFileBase(gszGraphicFile, base);
     const int shown = media1->Position();
     WaitCursor();
-    for (int frame = 0; frame <= media1->Length(); ++frame) {
-        media1->SetPosition(frame);
-        SaveCanvasAsBMP(base + "_" + std::to_string(frame) + "." + extension, 0);
-        DoEvents();
+    {
+        FrameCapture capture;
+        for (int frame = 0; frame <= media1->Length(); ++frame) {
+            media1->SetPosition(frame);
+            capture.Save(base + "_" + std::to_string(frame) + "." + extension, 0);
+            DoEvents();
+        }
     }
     NormalCursor();
     InfoMessage("Saved all frames to disk!");

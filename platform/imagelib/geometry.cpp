@@ -62,19 +62,11 @@ struct AxisWeights {
 };
 constexpr int kWeightBits = 14;
 
-// The source positions that output position d of `to` takes from `from`, and their shares:
-// enlarging interpolates linearly between the two nearest positions (pixel centres
-// aligned, edges repeated); reducing averages the area that the output position covers.
-uint32_t PositionShares(uint32_t from, uint32_t to, uint32_t d, std::vector<double>& shares) {
+// The source positions that output position d of `to` takes from `from` when reducing, and
+// their shares: the area that the output position covers.
+uint32_t ReducingShares(uint32_t from, uint32_t to, uint32_t d, std::vector<double>& shares) {
     const double scale = static_cast<double>(from) / to;
     shares.clear();
-    if (to >= from) {
-        const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, from - 1.0);
-        const uint32_t start = static_cast<uint32_t>(c);
-        shares.push_back(1 - (c - start));
-        if (c > start) shares.push_back(c - start);
-        return start;
-    }
     const double start = d * scale, end = (d + 1) * scale;
     const uint32_t first = static_cast<uint32_t>(start);
     const uint32_t last = std::min(from - 1, static_cast<uint32_t>(std::ceil(end)) - 1);
@@ -88,30 +80,57 @@ size_t TapsPerPosition(uint32_t from, uint32_t to) {
     return to >= from ? std::min<size_t>(from, 2) : std::min<size_t>(from, (from + to - 1) / to + 1);
 }
 
+// std::lround of a value from 0 to 2^31, without a call into the maths library: the
+// difference from its whole part is exact, so halves round up as they do there.
+long RoundNonNegative(double v) {
+    const long whole = static_cast<long>(v);
+    return whole + (v - static_cast<double>(whole) >= 0.5);
+}
+
+// Shares in whole 1/16384ths that add up exactly to one, the remainder on the largest (the
+// first of equal ones).
+void RoundShares(const double* shares, size_t count, uint16_t* weights) {
+    int total = 0;
+    for (size_t k = 0; k < count; ++k) {
+        weights[k] = static_cast<uint16_t>(RoundNonNegative(shares[k] * (1 << kWeightBits)));
+        total += weights[k];
+    }
+    uint16_t* largest = std::max_element(weights, weights + count);
+    *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
+}
+
 // The taps of output positions begin to end of `to`; an empty count when memory is short.
+// Enlarging interpolates linearly between the two nearest positions (pixel centres
+// aligned, edges repeated): their two shares are worked out in place, with no search,
+// since this runs for every position of an output that may be far larger than its source.
 AxisWeights AxisTaps(uint32_t from, uint32_t to, uint32_t begin, uint32_t end) {
     AxisWeights axis;
     axis.count = TapsPerPosition(from, to);
     axis.first = TryArray<uint32_t>(end - begin);
     axis.weights = TryArray<uint16_t>(static_cast<size_t>(end - begin) * axis.count);
     if (!axis.first || !axis.weights) return {};
+    const double scale = static_cast<double>(from) / to;
     std::vector<double> shares;
-    std::vector<uint16_t> rounded;
     for (uint32_t d = begin; d < end; ++d) {
-        const uint32_t start = PositionShares(from, to, d, shares);
-        // Rounded to whole 1/16384ths that add up exactly to one, the remainder on the largest.
-        rounded.clear();
-        int total = 0;
-        for (double v : shares) {
-            rounded.push_back(static_cast<uint16_t>(std::lround(v * (1 << kWeightBits))));
-            total += rounded.back();
+        uint32_t start;
+        double pair[2];
+        const double* share = pair;
+        size_t count;
+        if (to >= from) {
+            const double c = std::clamp((d + 0.5) * scale - 0.5, 0.0, from - 1.0);
+            start = static_cast<uint32_t>(c);
+            pair[0] = 1 - (c - start);
+            pair[1] = c - start;
+            count = c > start ? 2 : 1;
+        } else {
+            start = ReducingShares(from, to, d, shares);
+            share = shares.data();
+            count = shares.size();
         }
-        auto largest = std::max_element(rounded.begin(), rounded.end());
-        *largest = static_cast<uint16_t>(*largest + (1 << kWeightBits) - total);
         // The window moves left where it would pass the end.
         const uint32_t first = std::min(start, from - static_cast<uint32_t>(axis.count));
         axis.first[d - begin] = first;
-        std::copy(rounded.begin(), rounded.end(), axis.weights.get() + (d - begin) * axis.count + (start - first));
+        RoundShares(share, count, axis.weights.get() + (d - begin) * axis.count + (start - first));
     }
     return axis;
 }

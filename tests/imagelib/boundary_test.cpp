@@ -114,16 +114,33 @@ TEST(ExceptionBoundary, RunningOutOfMemoryGivesTheMemoryCode) {
         freeimage(&img);
     }
 
-    // The colour reduction's row buffers too.
+    // The colour reduction's row buffers too (a row of errors is 6 bytes a pixel).
     imgdes eight{};
     ASSERT_EQ(allocimage(&eight, 640, 400, 8), IL_OK);
     {
-        MemoryLimit limit(4096);
+        MemoryLimit limit(2048);
         EXPECT_EQ(colorscatter(&picture, &eight, 1), IL_NO_MEMORY);
         EXPECT_GT(g_refused, 0);
     }
     freeimage(&eight);
     freeimage(&picture);
+}
+
+// A picture of one row has no row below to diffuse errors to: reducing it keeps no row of
+// errors, which for a picture as wide as a resize may make it would be larger than the
+// picture itself.
+TEST(ExceptionBoundary, ReducingOneRowKeepsNoRowOfErrors) {
+    const int width = 100000;
+    imgdes row{}, eight{};
+    ASSERT_EQ(allocimage(&row, width, 1, 24), IL_OK);
+    ASSERT_EQ(allocimage(&eight, width, 1, 8), IL_OK);
+    FillPattern(row, 3);
+    {
+        MemoryLimit limit(size_t{64} << 10);  // a tenth of a row of errors
+        EXPECT_EQ(colorscatter(&row, &eight, 1), IL_OK);
+    }
+    freeimage(&row);
+    freeimage(&eight);
 }
 
 // Resizing works in a few rows of the output whatever the source's shape: a column

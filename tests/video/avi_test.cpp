@@ -254,6 +254,7 @@ TEST_F(AviPlayer, ExportWritesEveryFrameAsFfmpegDecodesIt) {
                   "This will create 12 files, take up approximately 221K bytes on your hard drive and probably take "
                   "quite a while.  Are you sure you want to do this?");
         EXPECT_EQ(boxes.texts()[1], "Saved all frames to disk!");
+        EXPECT_FALSE(SlotHeld(kImage1)) << "the picture kept from frame to frame is released with the export";
 
         const std::vector<QImage> expected = FfmpegFrames(folder_.File("my.clip.avi"), 96, 64);
         ASSERT_EQ(expected.size(), 12u);
