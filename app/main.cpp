@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
                      why.c_str());
         return 1;
     }
+    // The menus stay in their windows, whose sizes count them, rather than going to a
+    // desktop's global menu bar, which Qt would first look for over D-Bus.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     std::string file;
     if (!GivenPlace(argc, argv, place, error)) return UsageError(error);

@@ -10,21 +10,6 @@
 
 namespace {
 
-// Library effects from one picture into another of the same size and depth.
-using Effect = int (*)(const imgdes*, imgdes*);
-
-void RunEffect(int code) {
-    static const Effect kEffects[] = {flipimage, mirrorimage, negative,     removenoise,   sharpen,
-                                      sharpengentle, nullptr, outline,  histoequalize, histobrighten};
-    if (code == kWatercolors) {
-        gammabrighten(0.7, &Image2, &Image1);
-        for (int pass = 0; pass < 3; ++pass) removenoise(&Image1, &Image1);
-        sharpen(&Image1, &Image1);
-        return;
-    }
-    if (code >= 0 && code < int(std::size(kEffects))) kEffects[code](&Image2, &Image1);
-}
-
 // The two Reduce Color commands, after their question and depth check: the 8-bit copy made
 // by `reduce` replaces the picture and its backup.
 void ReplaceByReduction(int (*reduce)()) {
@@ -66,11 +51,11 @@ void RepaintImage() {
     DoEvents();
 }
 
-void PerformEffect(int code) {
+void PerformEffect(EffectId effect) {
     if (!PictureHeld()) return;
     WaitCursor();
     BackupImage();
-    RunEffect(code);
+    Effect(effect).run({&Image2, &Image1, 0, 0, FailedStep::kGoOn});
     RepaintImage();
     giEditFlag += 1;
     frmImage->mnuEditUndo->SetEnabled(true);

@@ -26,35 +26,32 @@ TTrackBar* AmountBar(QWidget* parent, int top) {
     return bar;
 }
 
+// The dialog's code of an amount effect (giEffectsFlag): the amount effects follow one
+// another in the effect table from Gamma Correction on.
+int AmountCode(EffectId effect) { return effect - kGammaCorrection; }
+const EffectDescriptor& ServedEffect() { return Effect(static_cast<EffectId>(kGammaCorrection + giEffectsFlag)); }
+
 // The label's text for a bar's position: hundredths for Gamma Correction.
-std::string AmountText(int position) {
+std::string AmountText(const AmountRange& range, int position) {
     char text[32];
-    if (giEffectsFlag == kGammaCorrection) std::snprintf(text, sizeof text, "%.2lf", position * 0.01);
-    else std::snprintf(text, sizeof text, "%d", position);
+    std::snprintf(text, sizeof text, "%.*f", range.decimals, AmountAt(range, position));
     return text;
 }
 
-// Every pixel's channel becomes its bitwise AND with the amount, pixels whose channel is
-// already 0 staying as they are.
-void FilterChannel(int code, int amount) {
-    const int channel = code == kFilterBlue ? IL_BLUE : code == kFilterGreen ? IL_GREEN : IL_RED;
-    filtercolor(channel, amount, &Image1, &Image1);
+std::string StartText(const AmountRange& range) {
+    return range.startLabel ? range.startLabel : AmountText(range, range.low);
 }
 
-void ApplyEffect(int code, const std::string& first, const std::string& second) {
-    const int amount = WholeNumber(first);
-    switch (code) {
-        case kGammaCorrection: gammabrighten(std::atof(first.c_str()), &Image2, &Image1); break;
-        case kBlur: blurthresh(amount, &Image2, &Image1); break;
-        case kBrightness: changebright(amount, &Image2, &Image1); break;
-        case kContrast: expandcontrast(amount, WholeNumber(second), &Image2, &Image1); break;
-        case kKodalith: kodalith(amount, &Image2, &Image1); break;
-        case kPixellize: pixellize(amount, &Image2, &Image1); break;
-        case kFilterBlue:
-        case kFilterGreen:
-        case kFilterRed: FilterChannel(code, amount); break;
-        default: break;
-    }
+// Reads an amount back from its label: a decimal number where the bar counts hundredths,
+// else its leading digits.
+double LabelAmount(const AmountRange& range, const std::string& text) {
+    return range.decimals ? std::atof(text.c_str()) : WholeNumber(text);
+}
+
+void ApplyEffect(const std::string& first, const std::string& second) {
+    const EffectDescriptor& effect = ServedEffect();
+    effect.run({&Image2, &Image1, LabelAmount(effect.range, first), LabelAmount(effect.range, second),
+                FailedStep::kGoOn});
 }
 
 // Screen readers name the bars after what they set, not after the amounts their labels
@@ -65,10 +62,12 @@ void NameBars(const std::string& caption, bool twoBars) {
 }
 
 // Each amount effect's entry shows the dialog for it and offers the window's Undo after.
-void AmountEntry(const std::string& caption, int code, int max1, int min1, const std::string& label1,
-                 int max2 = -1) {
+void AmountEntry(EffectId id) {
     if (!PictureHeld()) return;
-    ShowSlider(caption, code, max1, min1, label1, max2, 1, "1");
+    const EffectDescriptor& effect = Effect(id);
+    const AmountRange& range = effect.range;
+    ShowSlider(effect.dialogCaption, AmountCode(id), range.high, range.low, StartText(range),
+               effect.amounts == 2 ? range.high : -1, range.low, StartText(range));
     frmImage->mnuEditUndo->SetEnabled(true);
 }
 
@@ -106,12 +105,12 @@ TfrmAmount::TfrmAmount() {
 }
 
 void TfrmAmount::trackbar1Change(TObject*) {
-    labelAmount->SetCaption(AmountText(trackbar1->Position()));
+    labelAmount->SetCaption(AmountText(ServedEffect().range, trackbar1->Position()));
     DoEvents();
 }
 
 void TfrmAmount::trackbar2Change(TObject*) {
-    labelAmount2->SetCaption(AmountText(trackbar2->Position()));
+    labelAmount2->SetCaption(AmountText(ServedEffect().range, trackbar2->Position()));
     DoEvents();
 }
 
@@ -119,7 +118,7 @@ void TfrmAmount::cmdApplyClick(TObject*) {
     if (!PictureHeld()) return;
     WaitCursor();
     BackupImage();
-    ApplyEffect(giEffectsFlag, labelAmount->Caption(), labelAmount2->Caption());
+    ApplyEffect(labelAmount->Caption(), labelAmount2->Caption());
     frmImage->Repaint();
     NormalCursor();
     giEditFlag += 1;
@@ -154,16 +153,12 @@ void ShowSlider(const std::string& caption, int code, int max1, int min1, const 
     frmAmount->ShowModal();
 }
 
-void TfrmImage::mnuEffectsGammaCorrectionClick(TObject*) {
-    AmountEntry("Gamma Correction", kGammaCorrection, 99, 1, ".01");
-}
-void TfrmImage::mnuEffectsBlurClick(TObject*) { AmountEntry("Blurring", kBlur, 255, 1, "1"); }
-void TfrmImage::mnuEffectsBrightnessClick(TObject*) { AmountEntry("Brightness", kBrightness, 255, 1, "1"); }
-void TfrmImage::mnuEffectsContrastClick(TObject*) { AmountEntry("Contrast", kContrast, 255, 1, "1", 255); }
-void TfrmImage::mnuEffectsKodalithClick(TObject*) { AmountEntry("Kodalith", kKodalith, 255, 1, "1"); }
-void TfrmImage::mnuEffectsPixellizeClick(TObject*) { AmountEntry("Pixellize", kPixellize, 63, 2, "2"); }
-void TfrmImage::mnuEffectsFilterColorsBlueClick(TObject*) { AmountEntry("Blue Maximum", kFilterBlue, 255, 0, "0"); }
-void TfrmImage::mnuEffectsFilterColorsGreenClick(TObject*) {
-    AmountEntry("Green Maximum", kFilterGreen, 255, 0, "0");
-}
-void TfrmImage::mnuEffectsFilterColorsRedClick(TObject*) { AmountEntry("Red Maximum", kFilterRed, 255, 0, "0"); }
+void TfrmImage::mnuEffectsGammaCorrectionClick(TObject*) { AmountEntry(kGammaCorrection); }
+void TfrmImage::mnuEffectsBlurClick(TObject*) { AmountEntry(kBlur); }
+void TfrmImage::mnuEffectsBrightnessClick(TObject*) { AmountEntry(kBrightness); }
+void TfrmImage::mnuEffectsContrastClick(TObject*) { AmountEntry(kContrast); }
+void TfrmImage::mnuEffectsKodalithClick(TObject*) { AmountEntry(kKodalith); }
+void TfrmImage::mnuEffectsPixellizeClick(TObject*) { AmountEntry(kPixellize); }
+void TfrmImage::mnuEffectsFilterColorsBlueClick(TObject*) { AmountEntry(kFilterBlue); }
+void TfrmImage::mnuEffectsFilterColorsGreenClick(TObject*) { AmountEntry(kFilterGreen); }
+void TfrmImage::mnuEffectsFilterColorsRedClick(TObject*) { AmountEntry(kFilterRed); }

@@ -7,19 +7,6 @@
 #include "platform/forms/stdctrls.h"
 #include "platform/forms/trackbar.h"
 
-// Amount effect codes (giEffectsFlag).
-enum AmountEffect {
-    kGammaCorrection = 0,
-    kBlur = 1,
-    kBrightness = 2,
-    kContrast = 3,
-    kKodalith = 4,
-    kPixellize = 5,
-    kFilterBlue = 6,
-    kFilterGreen = 7,
-    kFilterRed = 8,
-};
-
 class TfrmAmount : public TForm {
 public:
     TfrmAmount();

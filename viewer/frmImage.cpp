@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/effecttable.h"
 #include "imaging/saveimage.h"
 #include "imaging/slots.h"
 #include "platform/forms/accessibility.h"
@@ -68,6 +69,7 @@ void TfrmImage::BuildMenus() {
     popup1 = new TPopupMenu();
     popup1->setParent(this);
     auto item = [](auto* parent, const char* caption) { return parent->Add(new TMenuItem(caption)); };
+    auto effect = [](EffectId id) { return Effect(id).caption; };
 
     mnuFile = item(popup1, "File ...");
     mnuFilePrint = item(mnuFile, "Print");
@@ -87,32 +89,32 @@ void TfrmImage::BuildMenus() {
     mnuEditCopy = item(mnuEdit, "Copy");
     mnuEditUndo = item(mnuEdit, "Undo");
     mnuReduceColor = item(popup1, "Reduce Color ...");
-    mnuReduce8BitColor = item(mnuReduceColor, "8 Bit Color");
-    mnuReduceColorGrayscale = item(mnuReduceColor, "Grayscale");
+    mnuReduce8BitColor = item(mnuReduceColor, effect(kReduce8Bit));
+    mnuReduceColorGrayscale = item(mnuReduceColor, effect(kGrayscale));
     mnuEffects = item(popup1, "Effects ...");
-    mnuEffectsBlur = item(mnuEffects, "Blur");
-    mnuEffectsBrightness = item(mnuEffects, "Brightness");
-    mnuEffectsContrast = item(mnuEffects, "Contrast");
+    mnuEffectsBlur = item(mnuEffects, effect(kBlur));
+    mnuEffectsBrightness = item(mnuEffects, effect(kBrightness));
+    mnuEffectsContrast = item(mnuEffects, effect(kContrast));
     mnuEffectsFilterColors = item(mnuEffects, "Filter Colors");
-    mnuEffectsFilterColorsBlue = item(mnuEffectsFilterColors, "Blue");
-    mnuEffectsFilterColorsGreen = item(mnuEffectsFilterColors, "Green");
-    mnuEffectsFilterColorsRed = item(mnuEffectsFilterColors, "Red");
-    mnuEffectsFlip = item(mnuEffects, "Flip");
-    mnuEffectsGammaCorrection = item(mnuEffects, "Gamma Correction");
-    mnuEffectsHistogramBrightening = item(mnuEffects, "Histogram Brightening");
-    mnuEffectsHistogramEqualization = item(mnuEffects, "Histogram Equalization");
-    mnuEffectsKodalith = item(mnuEffects, "Kodalith");
-    mnuEffectsMirror = item(mnuEffects, "Mirror");
-    mnuEffectsNegative = item(mnuEffects, "Negative");
-    mnuEffectsOutline = item(mnuEffects, "Outline");
-    mnuEffectsPixellize = item(mnuEffects, "Pixellize");
-    mnuEffectsRemoveNoise = item(mnuEffects, "Remove Noise");
-    mnuEffectsResize = item(mnuEffects, "Resize");
-    mnuEffectsRotate90 = item(mnuEffects, "Rotate 90");
-    mnuEffectsSharpen = item(mnuEffects, "Sharpen");
-    mnuEffectsSharpenSlightly = item(mnuEffects, "Sharpen Slightly");
+    mnuEffectsFilterColorsBlue = item(mnuEffectsFilterColors, effect(kFilterBlue));
+    mnuEffectsFilterColorsGreen = item(mnuEffectsFilterColors, effect(kFilterGreen));
+    mnuEffectsFilterColorsRed = item(mnuEffectsFilterColors, effect(kFilterRed));
+    mnuEffectsFlip = item(mnuEffects, effect(kFlip));
+    mnuEffectsGammaCorrection = item(mnuEffects, effect(kGammaCorrection));
+    mnuEffectsHistogramBrightening = item(mnuEffects, effect(kHistogramBrightening));
+    mnuEffectsHistogramEqualization = item(mnuEffects, effect(kHistogramEqualization));
+    mnuEffectsKodalith = item(mnuEffects, effect(kKodalith));
+    mnuEffectsMirror = item(mnuEffects, effect(kMirror));
+    mnuEffectsNegative = item(mnuEffects, effect(kNegative));
+    mnuEffectsOutline = item(mnuEffects, effect(kOutline));
+    mnuEffectsPixellize = item(mnuEffects, effect(kPixellize));
+    mnuEffectsRemoveNoise = item(mnuEffects, effect(kRemoveNoise));
+    mnuEffectsResize = item(mnuEffects, effect(kResize));
+    mnuEffectsRotate90 = item(mnuEffects, effect(kRotate90));
+    mnuEffectsSharpen = item(mnuEffects, effect(kSharpen));
+    mnuEffectsSharpenSlightly = item(mnuEffects, effect(kSharpenSlightly));
     mnuEffectsWallpaper = item(mnuEffects, "Wallpaper");
-    mnuEffectsWatercolors = item(mnuEffects, "Watercolors");
+    mnuEffectsWatercolors = item(mnuEffects, effect(kWatercolors));
     mnuEditUndo->SetEnabled(false);
     SetPopupMenu(popup1);
 }

@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "platform/forms/filectrls.h"
 #include "platform/forms/form.h"
+#include "platform/forms/listaccessible.h"
 
 namespace {
 
@@ -12,6 +14,7 @@ constexpr const char* kPictureProperty = "zelkAccessiblePicture";
 QAccessibleInterface* AnnouncedInterface(const QString&, QObject* object) {
     if (auto* form = dynamic_cast<TForm*>(object))
         return new QAccessibleWidget(form, form->IsDialog() ? QAccessible::Dialog : QAccessible::Window);
+    if (auto* files = dynamic_cast<TFileListBox*>(object)) return NewListInterface(files);
     if (object->isWidgetType() && object->property(kPictureProperty).toBool())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
     return nullptr;

@@ -152,7 +152,7 @@ private:
     void OpenSound() {
         if (!decoder_.HasSound()) return;
         output_ = MakeSoundOutput();
-        if (!output_->Open(decoder_.SoundRate(), decoder_.SoundChannels())) {
+        if (!output_ || !output_->Open(decoder_.SoundRate(), decoder_.SoundChannels())) {
             output_.reset();  // the movie plays silently
             return;
         }

@@ -1,54 +1,9 @@
 #include "moviedecoder.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#include <vector>
-#include <mutex>
-
-namespace {
-
-// The module's places beside the running program: in the build tree, lib/zelk beside the
-// program or beside the folder of the tools and tests; once installed, the library folder
-// beside bin/. Only these, found from the program's own file, are tried.
-std::vector<std::string> ModulePlaces() {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return {};
-    std::string folder(self, static_cast<size_t>(length));
-    folder.erase(folder.rfind('/'));
-    const std::string module = "/zelk/zelk_ffmpeg.so";
-    return {folder + "/lib" + module, folder + "/../lib" + module, folder + "/../" ZELK_INSTALL_LIBDIR + module};
-}
-
-using Maker = MovieDecoder* (*)();
-
-Maker LoadMaker(std::string& why) {
-    static std::once_flag once;
-    static Maker maker = nullptr;
-    static std::string failure;
-    std::call_once(once, [] {
-        for (const std::string& place : ModulePlaces()) {
-            if (access(place.c_str(), R_OK) != 0) continue;
-            void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) {
-                failure = dlerror();
-                return;
-            }
-            maker = reinterpret_cast<Maker>(dlsym(module, "ZelkNewMovieDecoder"));
-            if (!maker) failure = "the movie decoder module " + place + " has no entry point";
-            return;
-        }
-        failure = "the movie decoder module zelk_ffmpeg.so is not installed";
-    });
-    why = failure;
-    return maker;
-}
-
-}  // namespace
+#include "platform/media/module.h"
 
 std::unique_ptr<MovieDecoder> MakeMovieDecoder(std::string& why) {
-    const Maker maker = LoadMaker(why);
+    using Maker = MovieDecoder* (*)();
+    const auto maker = reinterpret_cast<Maker>(MovieModuleEntry("ZelkNewMovieDecoder", why));
     return std::unique_ptr<MovieDecoder>(maker ? maker() : nullptr);
 }

@@ -8,8 +8,8 @@
 // length, and dropped frames are counted (a movie of 20 pictures and two empty chunks has
 // 22 frames). Not thread-safe: one thread at a time, except for RequestStop.
 //
-// The decoder is FFmpeg's, in a module that MakeMovieDecoder loads when the first movie
-// opens, so that the program starts without FFmpeg and the libraries of its codecs.
+// The decoder is FFmpeg's, in the movie module (platform/media/module.h), which
+// MakeMovieDecoder loads when the first movie opens.
 #pragma once
 #include <QImage>
 #include <cstdint>

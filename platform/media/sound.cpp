@@ -1,52 +1,25 @@
 #include "sound.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
+#include <string>
+
+#include "platform/media/module.h"
 
 namespace {
-
-// The desktop's audio output.
-class DesktopSoundOutput : public SoundOutput {
-public:
-    ~DesktopSoundOutput() override {
-        if (sink_) sink_->stop();
-    }
-    bool Open(int rate, int channels) override {
-        device_ = QMediaDevices::defaultAudioOutput();
-        format_.setSampleRate(rate);
-        format_.setChannelCount(channels);
-        format_.setSampleFormat(QAudioFormat::Float);
-        return !device_.isNull() && device_.isFormatSupported(format_);
-    }
-    bool Start(QIODevice* feed) override {
-        sink_ = std::make_unique<QAudioSink>(device_, format_);
-        sink_->start(feed);
-        if (sink_->error() == QAudio::NoError) return true;
-        sink_.reset();
-        return false;
-    }
-    // The output's buffer is always full (silence when no sound waits), so the sound is
-    // heard that much later.
-    int64_t LatencyNs() const override {
-        return format_.durationForBytes(static_cast<qint32>(sink_->bufferSize())) * int64_t{1000};
-    }
-
-private:
-    QAudioDevice device_;
-    QAudioFormat format_;
-    std::unique_ptr<QAudioSink> sink_;
-};
 
 SoundOutputMaker& OutputMaker() {
     static SoundOutputMaker maker;
     return maker;
 }
 
+std::unique_ptr<SoundOutput> DesktopOutput() {
+    using Maker = SoundOutput* (*)();
+    std::string why;
+    const auto maker = reinterpret_cast<Maker>(MovieModuleEntry("ZelkNewSoundOutput", why));
+    return std::unique_ptr<SoundOutput>(maker ? maker() : nullptr);
+}
+
 }  // namespace
 
-std::unique_ptr<SoundOutput> MakeSoundOutput() {
-    return OutputMaker() ? OutputMaker()() : std::make_unique<DesktopSoundOutput>();
-}
+std::unique_ptr<SoundOutput> MakeSoundOutput() { return OutputMaker() ? OutputMaker()() : DesktopOutput(); }
 
 void SetSoundOutputMaker(SoundOutputMaker maker) { OutputMaker() = std::move(maker); }

@@ -25,9 +25,13 @@ public:
 };
 using SoundOutputMaker = std::function<std::unique_ptr<SoundOutput>()>;
 
-// A new output: the one a test set with SetSoundOutputMaker, else the desktop's.
+// A new output: the one a test set with SetSoundOutputMaker, else the desktop's from the
+// movie module (nullptr when the module cannot be loaded).
 std::unique_ptr<SoundOutput> MakeSoundOutput();
 void SetSoundOutputMaker(SoundOutputMaker maker);
+
+// The movie module's entry point for the desktop's output, by this name.
+extern "C" SoundOutput* ZelkNewSoundOutput();
 
 // The sound on its way to the output, placed by its time: the output's n-th sample frame
 // plays at the start of playback + n / rate. Sound from before the start, or whose place

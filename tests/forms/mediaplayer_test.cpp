@@ -12,6 +12,7 @@
 #include "movies.h"
 #include "platform/forms/form.h"
 #include "platform/media/moviedecoder.h"
+#include "platform/media/sound.h"
 #include "platform/forms/mediaplayer.h"
 #include "support.h"
 
@@ -506,6 +507,13 @@ TEST_F(Player, SoundStartsAtThePicturesTimeAfterPauseAndAfterStep) {
     EXPECT_NEAR(soundStart(), stepped / kFps, 1 / kFps) << "after Step to " << stepped;
     player_->Stop();
     TMediaPlayer::SetSoundOutputMaker(nullptr);
+}
+
+// The desktop's output lives in the movie module with the decoder: without a test's
+// output the player gets it from there.
+TEST(SoundOutput, TheDesktopsComesFromTheMovieModule) {
+    SetSoundOutputMaker(nullptr);
+    EXPECT_TRUE(MakeSoundOutput());
 }
 
 TEST_F(Player, OpeningADamagedMovieRaisesTheDeviceErrorNamingTheFile) {

@@ -49,6 +49,30 @@ TEST_F(ViewerTest, UndoGoesBackOneEffectOnly) {
     EXPECT_EQ(giEditFlag, 0);
 }
 
+// The window does not test the library's answers: on a palette picture, which the noise
+// removal and the sharpening refuse, Watercolors keeps what its gamma step made and still
+// counts a change.
+TEST_F(ViewerTest, WatercolorsGoesOnPastTheStepsThatRefuseThePicture) {
+    WritePicture("w.bmp", 9, 6);
+    Open("w.bmp");
+    MessageBoxScript boxes;
+    boxes.Expect(IDYES);
+    frmImage->mnuReduce8BitColor->Click();
+    ASSERT_EQ(ImageBits(&Image1), 8);
+    imgdes expected{};
+    ASSERT_EQ(allocimage(&expected, 9, 6, 8), IL_OK);
+    ASSERT_EQ(copyimage(&Image1, &expected), IL_OK);
+    ASSERT_EQ(gammabrighten(0.7, &expected, &expected), IL_OK);
+    ASSERT_EQ(removenoise(&expected, &expected), IL_BAD_BPP) << "the fixture must make the later steps fail";
+    giEditFlag = 0;
+    frmImage->mnuEffectsWatercolors->Click();
+    EXPECT_EQ(Pixels(&Image1), Pixels(&expected));
+    EXPECT_NE(Pixels(&Image1), Pixels(&Image2)) << "the gamma step changed the picture";
+    EXPECT_EQ(giEditFlag, 1);
+    EXPECT_TRUE(frmImage->mnuEditUndo->Enabled());
+    freeimage(&expected);
+}
+
 TEST_F(ViewerTest, FourQuarterTurnsGiveThePictureBackEachCountingAChange) {
     WritePicture("turn.bmp", 7, 3);
     Open("turn.bmp");

@@ -431,6 +431,32 @@ TEST_F(ViewerTest, AnAccessibilityDumpOfEveryWindowNamesEveryControl) {
     ASSERT_EQ(dumps.size(), 8u);
     for (const auto& [window, line] : expected)
         EXPECT_NE(dumps[window].second.text.find(line), std::string::npos) << line << " in\n" << dumps[window].second.text;
+
+    // The file list says that its files can be chosen several at a time; its items stay
+    // its children, and a screen reader selects them through its table or their toggle.
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(frmMain->filelist1);
+    EXPECT_TRUE(files->state().multiSelectable);
+    EXPECT_NE(dumps[0].second.text.find("List: Files\n      ListItem: beach.jpg\n"), std::string::npos)
+        << dumps[0].second.text;
+    QAccessibleInterface* folders = QAccessible::queryAccessibleInterface(frmMain->directory1);
+    EXPECT_FALSE(folders->state().multiSelectable) << "the folder list takes one folder";
+    ASSERT_NE(files->tableInterface(), nullptr);
+    ASSERT_EQ(files->tableInterface()->rowCount(), 1);
+    QAccessibleInterface* beach = files->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(beach, nullptr);
+    EXPECT_EQ(files->indexOfChild(beach), 0);
+    EXPECT_EQ(beach->parent(), files);
+    EXPECT_TRUE(files->tableInterface()->selectRow(0));
+    EXPECT_TRUE(frmMain->filelist1->Selected(0));
+    EXPECT_TRUE(beach->state().selected);
+    EXPECT_EQ(files->tableInterface()->selectedCells(), QList<QAccessibleInterface*>{beach});
+    beach->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(frmMain->filelist1->Selected(0));
+    // A new reading of the folder gives new items.
+    WritePicture("cove.jpg", 8, 8);
+    frmMain->filelist1->Update();
+    ASSERT_EQ(files->childCount(), 2);
+    EXPECT_EQ(files->child(1)->text(QAccessible::Name).toStdString(), "cove.jpg");
 }
 
 }  // namespace
