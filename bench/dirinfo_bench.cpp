@@ -1,5 +1,6 @@
 // Measures GetDirectoryInfo, which runs on every click in the file list, on a folder of
-// 10,000 pictures, and the whole re-read of that folder by the file list.
+// 10,000 pictures, and the whole re-read of that folder by the file list against `ls -l`
+// of the same folder in the same run (goal: at most 1.5 times as long).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr int kFiles = 10000;
 const char* const kTypes[] = {"bmp", "jpg", "pcx", "tga", "tif", "avi"};
 
+std::string g_folder;
+
 double MillisecondsPerRun(int runs, void (*work)()) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < runs; ++i) work();
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     char pattern[] = "/tmp/zelk-bench-XXXXXX";
-    std::string folder = mkdtemp(pattern);
+    g_folder = mkdtemp(pattern);
+    const std::string& folder = g_folder;
     for (int i = 0; i < kFiles; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "/picture%05d.%s", i, kTypes[i % 6]);
@@ -51,7 +55,9 @@ int main(int argc, char** argv) {
     std::printf("GetDirectoryInfo, %d files: %.2f ms per call (%d files, %lld bytes)\n", kFiles, info, giDirFiles,
                 static_cast<long long>(glDirSize));
     double reread = MillisecondsPerRun(5, [] { frmMain->filelist1->Update(); });
+    double ls = MillisecondsPerRun(5, [] { std::system(("ls -l '" + g_folder + "' > /dev/null").c_str()); });
     std::printf("file list re-read with its change event, %d files: %.2f ms per call\n", kFiles, reread);
+    std::printf("ls -l of the folder: %.2f ms per call; re-read / ls -l: %.2f (goal 1.5)\n", ls, reread / ls);
 
     delete frmMain;
     frmMain = nullptr;

@@ -418,14 +418,8 @@ bool ListedAsPicture(const std::string& name) {
 
 void GetDirectoryInfo() {
     const std::vector<std::string>& items = frmMain->filelist1->Items();
-    glDirSize = 0;
     giDirFiles = static_cast<int32_t>(items.size());
-    std::string path;
-    for (const std::string& item : items) {
-        MakeFullPath(gszCurrentGraphicPath, item, path);
-        int64_t length = 0;
-        if (win::FileLength(path, length)) glDirSize += length;  // one that cannot be read adds 0
-    }
+    glDirSize = win::TotalFileLength(gszCurrentGraphicPath, items);  // one that cannot be read adds 0
 }
 
 void GetChosenGraphicFile(std::string& type) {

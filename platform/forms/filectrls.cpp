@@ -23,13 +23,19 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
            });
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                             [&](char x, char y) { return lower(x) < lower(y); });
-    bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                [&](char x, char y) { return lower(x) < lower(y); });
-    return less || (!greater && a < b);
+// Sorts names without regard to case, names that differ in case alone by their bytes.
+// Each name is folded to lower case once, not at every comparison: a folder of ten
+// thousand files takes over a hundred thousand comparisons.
+void SortNoCase(std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> keyed;  // the folded name, the name
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string folded(name);
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        keyed.emplace_back(std::move(folded), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
 // Names that start with a point are the host's hidden files; the lists leave them out, as
@@ -97,19 +103,30 @@ std::string StartingFolder() {
     return folder;
 }
 
-}  // namespace
-
-bool MatchesMask(const std::string& name, const std::string& mask) {
+// The mask's patterns, without the blanks around them, read once for a whole folder.
+std::vector<std::string> MaskPatterns(const std::string& mask) {
+    std::vector<std::string> patterns;
     size_t start = 0;
     while (start <= mask.size()) {
         size_t end = std::min(mask.find(';', start), mask.size());
         std::string pattern = mask.substr(start, end - start);
         pattern.erase(0, pattern.find_first_not_of(' '));
         pattern.erase(pattern.find_last_not_of(' ') + 1);
-        if (!pattern.empty() && MatchesPattern(name, pattern)) return true;
+        if (!pattern.empty()) patterns.push_back(std::move(pattern));
         start = end + 1;
     }
-    return false;
+    return patterns;
+}
+
+bool MatchesAnyPattern(const std::string& name, const std::vector<std::string>& patterns) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& pattern) { return MatchesPattern(name, pattern); });
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    return MatchesAnyPattern(name, MaskPatterns(mask));
 }
 
 std::string NormalFolder(const std::string& folder, const std::string& base) {
@@ -255,7 +272,7 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>& subfolders) {
     std::vector<std::string> sorted;
     for (const std::string& name : subfolders)
         if (!Hidden(name)) sorted.push_back(name);
-    std::sort(sorted.begin(), sorted.end(), LessNoCase);
+    SortNoCase(sorted);
     std::string prefix = directory_.size() > 3 ? directory_ + "\\" : directory_;
     for (const std::string& name : sorted) add(name, prefix + name, depth, closed);
     setCurrentItem(current);
@@ -318,14 +335,18 @@ void TFileListBox::ReadFileNames() {
     std::vector<std::string> files, folders;
     names_.clear();
     if (win::ListFolder(directory_, files, folders)) {
+        const std::vector<std::string> patterns = MaskPatterns(mask_);
         for (std::string& name : files)
-            if (!Hidden(name) && MatchesMask(name, mask_)) names_.push_back(std::move(name));
-        std::sort(names_.begin(), names_.end(), LessNoCase);
+            if (!Hidden(name) && MatchesAnyPattern(name, patterns)) names_.push_back(std::move(name));
+        SortNoCase(names_);
     }
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(names_.size()));
+    for (const std::string& name : names_) texts.append(QString::fromStdString(name));
     {
         QSignalBlocker block(this);
         clear();
-        for (const std::string& name : names_) addItem(QString::fromStdString(name));
+        addItems(texts);  // one insertion for the whole list
     }
     Fire(OnChange, this);
 }

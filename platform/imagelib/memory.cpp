@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "internal.h"
 
@@ -22,8 +23,8 @@ void FillGreyPalette(RGBQUAD* pal, size_t entries) {
 
 // Large buffers are mapped directly, aligned for huge pages: a 100-megapixel picture
 // then costs a few hundred page faults instead of tens of thousands. Fresh mappings are
-// zero-filled by the kernel, so nothing is cleared twice. Under AddressSanitizer every
-// buffer comes from the ordinary allocator instead, so that an overrun of a large
+// zero-filled by the kernel, a reused one (SpareMapping) here. Under AddressSanitizer
+// every buffer comes from the ordinary allocator instead, so that an overrun of a large
 // buffer is caught.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZELK_ADDRESS_SANITIZER 1
@@ -41,12 +42,8 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t MappedLength(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
-}  // namespace
-
-namespace imagelib {
-
-uint8_t* AllocateMapped(size_t bytes) {
-    size_t length = MappedLength(bytes);
+// A new mapping of `length` bytes (a whole number of huge pages), aligned to a huge page.
+uint8_t* MapAligned(size_t length) {
     void* base = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
     auto* raw = static_cast<uint8_t*>(base);
@@ -58,7 +55,64 @@ uint8_t* AllocateMapped(size_t bytes) {
     return aligned;
 }
 
-void FreeMapped(uint8_t* buffer, size_t bytes) { munmap(buffer, MappedLength(bytes)); }
+// The last mapping released, kept for the next one of about its size: opening one
+// picture after another (the step keys, the slide show, a batch) then reuses pages that
+// are in place, cleared here, instead of pages the kernel clears at their first touch,
+// which costs twice as much. While it waits, its pages are the kernel's to take back when
+// memory runs short (MADV_FREE). A request it does not fit releases it first, so that it
+// never adds to the memory that the program's pictures hold.
+class SpareMapping {
+public:
+    // The spare cut to `length` bytes when it is that long or at most a quarter longer;
+    // otherwise nullptr, the spare released.
+    uint8_t* Take(size_t length) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint8_t* taken = nullptr;
+        if (base_ && length <= length_ && length_ - length <= length / 4) {
+            if (length_ > length) munmap(base_ + length, length_ - length);
+            taken = base_;
+        } else if (base_) {
+            munmap(base_, length_);
+        }
+        base_ = nullptr;
+        length_ = 0;
+        return taken;
+    }
+    // Keeps the longer of the released mapping and the spare, and unmaps the other.
+    void Keep(uint8_t* base, size_t length) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (base_ && length_ >= length) {
+            munmap(base, length);
+            return;
+        }
+        if (base_) munmap(base_, length_);
+        madvise(base, length, MADV_FREE);
+        base_ = base;
+        length_ = length;
+    }
+
+private:
+    std::mutex mutex_;
+    uint8_t* base_ = nullptr;
+    size_t length_ = 0;
+};
+
+SpareMapping g_spare;
+
+}  // namespace
+
+namespace imagelib {
+
+uint8_t* AllocateMapped(size_t bytes) {
+    const size_t length = MappedLength(bytes);
+    if (uint8_t* reused = g_spare.Take(length)) {
+        std::memset(reused, 0, bytes);
+        return reused;
+    }
+    return MapAligned(length);
+}
+
+void FreeMapped(uint8_t* buffer, size_t bytes) { g_spare.Keep(buffer, MappedLength(bytes)); }
 
 uint8_t* AllocateBuffer(size_t bytes) {
     return bytes < kMappedFrom ? static_cast<uint8_t*>(std::calloc(bytes, 1)) : AllocateMapped(bytes);

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,20 @@ bool FileLength(const std::string& winPath, int64_t& length) {
     if (!ToHostPath(winPath, host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     length = st.st_size;
     return true;
+}
+
+int64_t TotalFileLength(const std::string& winFolder, const std::vector<std::string>& names) {
+    std::string host;
+    if (!ToHostPath(winFolder, host)) return 0;
+    const int folder = open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    int64_t total = 0;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (fstatat(folder, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+    }
+    close(folder);
+    return total;
 }
 
 bool FileExists(const std::string& winPath) {

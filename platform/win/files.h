@@ -43,6 +43,9 @@ bool SetCurrentFolder(const std::string& winPath);
 std::FILE* OpenFile(const std::string& winPath, const char* mode);
 bool FileLength(const std::string& winPath, int64_t& length);  // from metadata, no opening
 bool FileExists(const std::string& winPath);
+// The lengths of the named files in one folder, added up; a name that is no regular file
+// there adds 0. Each is looked up in the open folder, without walking its path again.
+int64_t TotalFileLength(const std::string& winFolder, const std::vector<std::string>& names);
 // What tells one file from its replacement: device, inode, size and modification time.
 struct FileStamp {
     uint64_t device = 0, inode = 0;

@@ -82,15 +82,16 @@ TEST(FileListBox, ListsMatchingNamesSortedWithoutCase) {
     TempFolder folder;
     DriveTable drives("C=" + folder.path());
     for (const char* name : {"b.JPG", "A.bmp", "c.tif", "d.tiff", "e.jpeg", "notes.txt", ".hidden.bmp", "a.BMP",
-                             "x.avi", "y.tga.txt", "z.Pcx", "tga"})
+                             "x.avi", "y.tga.txt", "z.Pcx", "tga", "B_.bmp"})
         Touch(folder, name);
     mkdir(folder.File("sub.bmp").c_str(), 0755);
     TFileListBox list(nullptr);
     list.SetDirectory("C:\\");
     list.SetMask("*.bmp;*.jpg;*.pcx;*.tga;*.tif;*.avi");
     // d.tiff is matched as Windows matches it through its short name D~1.TIF; e.jpeg's
-    // short name has JPE and is not.
-    std::vector<std::string> expected = {"A.bmp", "a.BMP", "b.JPG", "c.tif", "d.tiff", "x.avi", "z.Pcx"};
+    // short name has JPE and is not. B_.bmp follows b.JPG as b_.bmp does (a point comes
+    // before an underline), though a capital comes before both in the bytes.
+    std::vector<std::string> expected = {"A.bmp", "a.BMP", "b.JPG", "B_.bmp", "c.tif", "d.tiff", "x.avi", "z.Pcx"};
     EXPECT_EQ(list.Items(), expected);
     EXPECT_EQ(list.ItemIndex(), -1);
     EXPECT_TRUE(MatchesMask("photo.jpg", "*.*"));

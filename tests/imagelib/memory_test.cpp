@@ -1,5 +1,6 @@
 // Image descriptors: the depths the library allocates, its limit, copying.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -86,4 +87,48 @@ TEST(Allocation, MappedBuffersAreAlignedZeroFilledAndReleased) {
         std::memset(buffer, 0xA5, bytes);
         imagelib::FreeMapped(buffer, bytes);
     }
+}
+
+namespace {
+
+bool WhollyMapped(uint8_t* start, size_t bytes) { return msync(start, bytes, MS_ASYNC) == 0; }
+
+bool AllZero(const uint8_t* start, size_t bytes) { return std::all_of(start, start + bytes, [](uint8_t b) { return b == 0; }); }
+
+}  // namespace
+
+// A released mapping serves the next request of about its size, cleared as a fresh one
+// is; a request it does not fit releases it, so that it never adds to what the pictures
+// hold.
+TEST(Allocation, AReleasedMappingServesTheNextOfAboutItsSizeCleared) {
+    constexpr size_t kMb = size_t{1} << 20;
+    uint8_t* first = imagelib::AllocateMapped(10 * kMb);
+    uint8_t* shorter = imagelib::AllocateMapped(kMb);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(shorter, nullptr);
+    std::memset(first, 0xA5, 10 * kMb);
+    imagelib::FreeMapped(first, 10 * kMb);
+    // A shorter mapping released after it does not take its place.
+    imagelib::FreeMapped(shorter, kMb);
+    EXPECT_FALSE(WhollyMapped(shorter, kMb));
+
+    uint8_t* same = imagelib::AllocateMapped(10 * kMb - 5);
+    EXPECT_EQ(same, first);
+    EXPECT_TRUE(AllZero(same, 10 * kMb - 5));
+    std::memset(same, 0xA5, 10 * kMb - 5);
+    imagelib::FreeMapped(same, 10 * kMb - 5);
+
+    // Up to a quarter shorter: cut from the spare, whose tail goes back to the system.
+    uint8_t* cut = imagelib::AllocateMapped(8 * kMb);
+    EXPECT_EQ(cut, first);
+    EXPECT_TRUE(AllZero(cut, 8 * kMb));
+    EXPECT_FALSE(WhollyMapped(first + 8 * kMb, 2 * kMb));
+    imagelib::FreeMapped(cut, 8 * kMb);
+
+    // Much shorter: a mapping of its own, the spare released first.
+    uint8_t* other = imagelib::AllocateMapped(2 * kMb);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(AllZero(other, 2 * kMb));
+    EXPECT_FALSE(WhollyMapped(first, 8 * kMb));
+    imagelib::FreeMapped(other, 2 * kMb);
 }

@@ -63,6 +63,32 @@ TEST(Files, OpenLengthDeleteByWindowsPath) {
     EXPECT_EQ(files, std::vector<std::string> {"x.jpg"}) << "names with a backslash are not listed";
 }
 
+// The byte count of a folder's listed files: regular files and links to them count, a
+// sub-folder, a missing name and a folder that cannot be opened add nothing.
+TEST(Files, TotalFileLengthAddsTheRegularFilesOfOneFolder) {
+    TempFolder dir;
+    DriveTable drives("C=/;D=" + dir.path());
+    ASSERT_EQ(mkdir(dir.File("Pics").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("Pics/sub").c_str(), 0700), 0);
+    WriteBytes(dir.File("Pics/a.bmp"), std::vector<unsigned char>(1000, 7));
+    WriteBytes(dir.File("Pics/b.jpg"), std::vector<unsigned char>(24, 1));
+    WriteBytes(dir.File("top.tif"), std::vector<unsigned char>(5, 1));
+    ASSERT_EQ(symlink("a.bmp", dir.File("Pics/link.bmp").c_str()), 0);
+
+    struct {
+        const char* folder;
+        std::vector<std::string> names;
+        int64_t total;
+    } cases[] = {
+        {"D:\\Pics", {"a.bmp", "b.jpg"}, 1024},
+        {"D:\\PICS", {"a.bmp", "link.bmp", "sub", "gone.bmp"}, 2000},  // the folder found whatever its case
+        {"D:\\", {"top.tif", "Pics"}, 5},
+        {"D:\\missing", {"a.bmp"}, 0},
+        {"Q:\\Pics", {"a.bmp"}, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::TotalFileLength(c.folder, c.names), c.total) << c.folder;
+}
+
 TEST(Files, ANameThatIsNotThereAsGivenFindsTheOneThatDiffersOnlyInCase) {
     TempFolder dir;
     DriveTable drives("C=/;D=" + dir.path());
