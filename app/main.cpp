@@ -9,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +18,7 @@
 
 #include "app/icon.h"
 #include "app/startup.h"
-#include "browser/frmMain.h"
 #include "platform/win/qtwindowsystem.h"
-#include "shell/globals.h"
 
 namespace {
 
@@ -163,7 +160,5 @@ int main(int argc, char** argv) {
     if (!EnterStartFolder(place, file)) return 1;
     QApplication::setWindowIcon(ZelkIcon());
     win::UseQtWindowSystem();
-    // Once the browser shows its folder, the file given opens as a double click opens it.
-    if (!file.empty()) QTimer::singleShot(0, [file] { frmMain->OpenStartFile(file); });
-    return WinMain();
+    return WinMain(file);
 }

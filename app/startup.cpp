@@ -1,16 +1,78 @@
 #include "startup.h"
 
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <exception>
 
 #include "browser/frmMain.h"
 #include "platform/forms/application.h"
+#include "platform/win/files.h"
 #include "printing/frmPrint.h"
+#include "shell/common.h"
 #include "shell/globals.h"
 #include "slideshow/frmBlack.h"
 #include "video/frmAvi.h"
 #include "viewer/frmAmount.h"
 #include "viewer/frmImage.h"
 #include "viewer/frmResize.h"
+#include "viewer/viewgraphic.h"
+
+namespace {
+
+// The longest wait for a window's first paint: a window system that never shows the
+// window must not keep the program from going on.
+constexpr int kFirstPaintWaitMs = 1000;
+
+// Watches a window from before it shows until it has painted once.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    ~PaintWatch() override { window_->removeEventFilter(this); }
+
+    // Runs the message loop until the window has painted, or for kFirstPaintWaitMs.
+    void Wait() {
+        if (painted_) return;
+        QTimer::singleShot(kFirstPaintWaitMs, &loop_, &QEventLoop::quit);
+        loop_.exec();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint) {
+            painted_ = true;
+            loop_.quit();  // once this paint is done
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QEventLoop loop_;
+    bool painted_ = false;
+};
+
+// A picture given at start-up shows first, and the browser is made and shown behind it
+// once the picture is on the screen; the browser then goes on as after a double click on
+// the file. False, with nothing shown, when the picture cannot be loaded.
+bool ViewStartPictureFirst(const std::string& name) {
+    win::GetCurrentFolder(gszCurrentGraphicPath);
+    MakeFullPath(gszCurrentGraphicPath, name, gszGraphicFile);
+    GetWindowEdges();
+    Application->CreateFormAhead(frmImage);
+    Application->PrepareWindows();
+    PaintWatch painted(frmImage);
+    std::string message;
+    if (!BeginViewGraphic(gszGraphicFile, name, message)) return false;
+    painted.Wait();
+    CreateForms();
+    frmMain->Show();
+    frmImage->Show();  // back over the browser, with the keyboard
+    frmMain->ViewStartPicture(name);
+    return true;
+}
+
+}  // namespace
 
 void CreateForms() {
     Application->CreateForm(frmMain);
@@ -22,11 +84,16 @@ void CreateForms() {
     Application->CreateForm(frmAvi);
 }
 
-int WinMain() {
+int WinMain(const std::string& startFile) {
     try {
         Application->Initialize();
         Application->Title = "Zelk for Windows 3.01";
-        CreateForms();
+        if (!ListedAsPicture(startFile) || !ViewStartPictureFirst(startFile)) {
+            // Anything else given opens once the browser shows its folder, as a double
+            // click opens it; a picture that cannot be loaded is reported there.
+            CreateForms();
+            if (!startFile.empty()) QTimer::singleShot(0, [startFile] { frmMain->OpenStartFile(startFile); });
+        }
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

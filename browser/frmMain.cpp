@@ -35,6 +35,9 @@ private:
     int& flag_;
 };
 
+// The pictures the file list shows; it shows films besides.
+const char* const kPictureMask = "*.bmp;*.jpg;*.pcx;*.tga;*.tif";
+
 int g_clickBusy = 0;
 int g_dblClickBusy = 0;
 int g_keyDownBusy = 0;
@@ -63,7 +66,7 @@ TfrmMain::TfrmMain() {
     filelist1 = new TFileListBox(client);
     filelist1->SetBounds(164, 14, 177, 159);
     filelist1->setAccessibleName("Files");
-    filelist1->SetMask("*.bmp;*.jpg;*.pcx;*.tga;*.tif;*.avi");
+    filelist1->SetMask(std::string(kPictureMask) + ";*.avi");
     filelist1->SetMultiSelect(true);
     filelist1->SetShowHint(true);
     QPalette black = filelist1->palette();
@@ -157,9 +160,7 @@ void TfrmMain::ConnectEvents() {
 
 void TfrmMain::FormShow(TObject*) {
     SetCaption(kProductTitle);
-    giBorderWidth = GetSystemMetrics(SM_CXEDGE);
-    giBorderHeight = GetSystemMetrics(SM_CYEDGE);
-    giTitleHeight = GetSystemMetrics(SM_CYCAPTION);
+    GetWindowEdges();
     giBitsPerPixel = GetDeviceCaps(Canvas()->Handle(), BITSPIXEL);
     if (giBitsPerPixel > 24) giBitsPerPixel = 24;
     gszCurrentGraphicPath = directory1->Directory();
@@ -260,10 +261,14 @@ void TfrmMain::filelist1DblClick(TObject*) {
         ClearPreviewWindow();
         gcPreviewFlag = 0;
     }
+    ViewChosenPicturesReported(false);
+}
+
+void TfrmMain::ViewChosenPicturesReported(bool firstShown) {
     std::string name;
     try {
         StripPath(gszGraphicFile, name);
-        ViewChosenPictures();
+        ViewChosenPictures(firstShown);
     } catch (const Exception&) {
         std::string message;
         MakeString(message, {"Unknown error in trying to view ", name,
@@ -273,14 +278,31 @@ void TfrmMain::filelist1DblClick(TObject*) {
 }
 
 void TfrmMain::OpenStartFile(const std::string& name) {
-    const std::vector<std::string>& names = filelist1->Items();
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) {
+    const int index = ListIndex(name);
+    if (index < 0) {
         ErrorMessage("'" + name + "' is not a BMP, JPG, PCX, TGA, TIF or AVI file that Zelk can show.");
         return;
     }
-    ChooseAlone(static_cast<int>(found - names.begin()));
+    ChooseAlone(index);
     filelist1DblClick(filelist1);
+}
+
+void TfrmMain::ViewStartPicture(const std::string& name) {
+    const int index = ListIndex(name);
+    if (index < 0) {  // gone from the folder since it was opened: no list to step through
+        EndViewGraphic();
+        return;
+    }
+    ChooseAlone(index);
+    std::string type;
+    GetChosenGraphicFile(type);
+    ViewChosenPicturesReported(true);
+}
+
+int TfrmMain::ListIndex(const std::string& name) const {
+    const std::vector<std::string>& names = filelist1->Items();
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
 }
 
 void TfrmMain::ChooseAlone(int index) {
@@ -301,12 +323,13 @@ int TfrmMain::NeighbourPicture(int step) const {
     return -1;
 }
 
-void TfrmMain::ViewChosenPictures() {
+void TfrmMain::ViewChosenPictures(bool firstShown) {
     frmImage->HasNeighbour = [this](int step) { return NeighbourPicture(step) >= 0; };
-    for (;;) {
+    for (bool shown = firstShown;; shown = false) {
         std::string name, type;
         StripPath(gszGraphicFile, name);
-        ViewGraphic(gszGraphicFile, name);
+        if (shown) EndViewGraphic();
+        else ViewGraphic(gszGraphicFile, name);
         const int next = frmImage->StepRequested ? NeighbourPicture(frmImage->StepRequested) : -1;
         if (next < 0) break;
         ChooseAlone(next);
@@ -382,6 +405,16 @@ void TfrmMain::cmdClearClick(TObject*) {
 }
 
 // ---- Reading the file list ----
+
+bool ListedAsPicture(const std::string& name) {
+    // The list leaves out hidden names (a leading point), names that a Windows path cannot
+    // carry, and everything but regular files.
+    std::string folder, path;
+    if (name.empty() || name[0] == '.' || name.find('\\') != std::string::npos || !win::GetCurrentFolder(folder))
+        return false;
+    MakeFullPath(folder, name, path);
+    return MatchesMask(name, kPictureMask) && win::FileExists(path);
+}
 
 void GetDirectoryInfo() {
     const std::vector<std::string>& items = frmMain->filelist1->Items();

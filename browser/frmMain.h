@@ -49,6 +49,9 @@ public:
     // Chooses the file of that name alone in the list and opens it as a double click does;
     // a name the list does not show is reported.
     void OpenStartFile(const std::string& name);
+    // The same for a picture that the image window shows already, opened before the
+    // browser was made (BeginViewGraphic); returns when the viewing ends.
+    void ViewStartPicture(const std::string& name);
     void filelist1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void filelist1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void mnuAutomaticPreviewClick(TObject* Sender);
@@ -70,14 +73,22 @@ private:
     void BuildMenus();
     // Makes the item the one chosen file.
     void ChooseAlone(int index);
+    // The index of the file of that name in the list, or -1.
+    int ListIndex(const std::string& name) const;
     // The picture (no film) `step` places from the chosen file in the list, or -1.
     int NeighbourPicture(int step) const;
-    // Opens the chosen picture in the image window; Space and Backspace there go on to
-    // the next and the previous picture, each opened the same way.
-    void ViewChosenPictures();
+    // Opens the chosen picture in the image window (or waits for the window that shows it
+    // already); Space and Backspace there go on to the next and the previous picture, each
+    // opened the same way.
+    void ViewChosenPictures(bool firstShown = false);
+    // ViewChosenPictures, an exception on the way reported.
+    void ViewChosenPicturesReported(bool firstShown);
     void ConnectEvents();
 };
 
+// Whether the file list, once made, shows the file of that name in the current folder as
+// a picture: a picture given at start-up opens before the browser is made.
+bool ListedAsPicture(const std::string& name);
 // The number of files in the file list and their total size in bytes, into giDirFiles
 // and glDirSize.
 void GetDirectoryInfo();

@@ -4,6 +4,7 @@
 
 #include "platform/win/files.h"
 #include "platform/win/windows.h"
+#include "shell/globals.h"
 
 const char* const kProductTitle = "Zelk For Windows 3.01";
 
@@ -30,6 +31,12 @@ void NormalCursor() {
 }
 
 void DoEvents() { win::ProcessMessages(); }
+
+void GetWindowEdges() {
+    giBorderWidth = GetSystemMetrics(SM_CXEDGE);
+    giBorderHeight = GetSystemMetrics(SM_CYEDGE);
+    giTitleHeight = GetSystemMetrics(SM_CYCAPTION);
+}
 
 namespace {
 uint32_t g_startTick = 0;

@@ -16,6 +16,8 @@ int AskYesNo(const std::string& text);  // 6 Yes, 7 No
 void WaitCursor();
 void NormalCursor();
 void DoEvents();
+// The window edge and caption sizes, into giBorderWidth, giBorderHeight and giTitleHeight.
+void GetWindowEdges();
 
 // 0 starts the watch and gives -1.0; any other value gives the seconds since the start.
 double StopWatch(int mode);

@@ -24,15 +24,20 @@ int ScreenPixels(int logical) {
 }  // namespace
 
 void ViewGraphic(const std::string& path, const std::string& name) {
-    WaitCursor();
-    StopWatch(0);
     std::string message;
-    LoadGraphic(path, name, message);
-    const double seconds = StopWatch(1);
-    if (!message.empty()) {
+    if (!BeginViewGraphic(path, name, message)) {
         ErrorMessage(message);
         return;
     }
+    EndViewGraphic();
+}
+
+bool BeginViewGraphic(const std::string& path, const std::string& name, std::string& message) {
+    WaitCursor();
+    StopWatch(0);
+    LoadGraphic(path, name, message);
+    const double seconds = StopWatch(1);
+    if (!message.empty()) return false;
     SetupDisplay(name);
     ImageDesc.szFileName = name;
     // No backup yet: every command that reads Image2 takes it first, so an opening copies
@@ -45,6 +50,11 @@ void ViewGraphic(const std::string& path, const std::string& name) {
     char loaded[64];
     std::snprintf(loaded, sizeof loaded, " (Loaded in %.2lf sec.)", seconds);
     frmImage->SetCaption(frmImage->Caption() + loaded);
+    frmImage->BeginModal();
+    return true;
+}
+
+void EndViewGraphic() {
     frmImage->ShowModal();
     FreeImageMemory({kImage1, kImage2, kEndOfSlots});
     gcQuitKey = 0;

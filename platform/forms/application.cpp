@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/forms/form.h"
 #include "platform/win/windows.h"
@@ -22,7 +23,16 @@ void TApplication::Register(TForm* form) {
     forms_.push_back(form);
 }
 
+bool TApplication::TakeFormMadeAhead(TForm* form) {
+    const auto found = std::find(madeAhead_.begin(), madeAhead_.end(), form);
+    if (found == madeAhead_.end()) return false;
+    madeAhead_.erase(found);
+    return true;
+}
+
 void TApplication::DestroyForms() {
+    forms_.insert(forms_.end(), madeAhead_.begin(), madeAhead_.end());
+    madeAhead_.clear();
     while (!forms_.empty()) {
         delete forms_.back();
         forms_.pop_back();
@@ -30,10 +40,14 @@ void TApplication::DestroyForms() {
     mainForm_ = nullptr;
 }
 
-void TApplication::Run() {
-    if (!mainForm_ || terminated_) return;
+void TApplication::PrepareWindows() {
     QApplication::setQuitOnLastWindowClosed(false);
     if (qApp) qApp->setApplicationName(QString::fromStdString(Title));
+}
+
+void TApplication::Run() {
+    if (!mainForm_ || terminated_) return;
+    PrepareWindows();
     mainForm_->Show();
     if (!terminated_) QApplication::exec();
 }

@@ -23,12 +23,24 @@ class TApplication {
 public:
     void Initialize();
     std::string Title;
-    // Creates a form; the first form created becomes the main window.
+    // Creates a form; the first form created becomes the main window. A form made ahead
+    // is taken in its turn instead of making another.
     template <class Form>
     void CreateForm(Form*& reference) {
-        reference = new Form();
+        if (!TakeFormMadeAhead(reference)) reference = new Form();
         Register(reference);
     }
+    // Makes a form before its turn, for a window that shows before the main window is made;
+    // its CreateForm registers it in its place.
+    template <class Form>
+    void CreateFormAhead(Form*& reference) {
+        reference = new Form();
+        madeAhead_.push_back(reference);
+    }
+    // Gives the windows what they take from the application before the first of them
+    // shows: its name, and a life that ends with the main window rather than with the last
+    // window closed. Run does it too.
+    void PrepareWindows();
     // Shows the main window and runs the message loop until the main window closes or the
     // application is told to terminate.
     void Run();
@@ -40,12 +52,14 @@ public:
     }
     void ProcessMessages() { win::ProcessMessages(); }
     TForm* MainForm() const { return mainForm_; }
-    // Destroys the forms made by CreateForm, the last made first.
+    // Destroys the forms made by CreateForm, the last made first, and those made ahead.
     void DestroyForms();
 
 private:
     void Register(TForm* form);
+    bool TakeFormMadeAhead(TForm* form);
     std::vector<TForm*> forms_;
+    std::vector<TForm*> madeAhead_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };

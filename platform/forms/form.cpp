@@ -201,10 +201,14 @@ void TForm::Close() {
     else Hide();
 }
 
-TModalResult TForm::ShowModal() {
+void TForm::BeginModal() {
     modalResult_ = mrNone;
     setWindowModality(Qt::ApplicationModal);
     Show();
+}
+
+TModalResult TForm::ShowModal() {
+    if (!isVisible() || !isModal()) BeginModal();
     QEventLoop loop;
     modalLoop_ = &loop;
     for (;;) {

@@ -104,6 +104,10 @@ public:
     void Close();
     // Shows the form modally over all other windows and returns when its modal result is set.
     TModalResult ShowModal();
+    // Shows the form as ShowModal does without waiting: the other windows are blocked at
+    // once, and the ShowModal that follows waits for it (a result set in between ends it
+    // at once).
+    void BeginModal();
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult result);
     // Paints the form at once.

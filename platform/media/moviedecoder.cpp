@@ -1,9 +1,9 @@
 #include "moviedecoder.h"
 
-#include "platform/media/module.h"
+#include "platform/win/module.h"
 
 std::unique_ptr<MovieDecoder> MakeMovieDecoder(std::string& why) {
     using Maker = MovieDecoder* (*)();
-    const auto maker = reinterpret_cast<Maker>(MovieModuleEntry("ZelkNewMovieDecoder", why));
+    const auto maker = reinterpret_cast<Maker>(ModuleEntry("zelk_ffmpeg", "ZelkNewMovieDecoder", why));
     return std::unique_ptr<MovieDecoder>(maker ? maker() : nullptr);
 }

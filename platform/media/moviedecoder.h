@@ -8,7 +8,7 @@
 // length, and dropped frames are counted (a movie of 20 pictures and two empty chunks has
 // 22 frames). Not thread-safe: one thread at a time, except for RequestStop.
 //
-// The decoder is FFmpeg's, in the movie module (platform/media/module.h), which
+// The decoder is FFmpeg's, in the movie module (platform/win/module.h), which
 // MakeMovieDecoder loads when the first movie opens.
 #pragma once
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/media/module.h"
+#include "platform/win/module.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ SoundOutputMaker& OutputMaker() {
 std::unique_ptr<SoundOutput> DesktopOutput() {
     using Maker = SoundOutput* (*)();
     std::string why;
-    const auto maker = reinterpret_cast<Maker>(MovieModuleEntry("ZelkNewSoundOutput", why));
+    const auto maker = reinterpret_cast<Maker>(ModuleEntry("zelk_ffmpeg", "ZelkNewSoundOutput", why));
     return std::unique_ptr<SoundOutput>(maker ? maker() : nullptr);
 }
 

@@ -1,6 +1,5 @@
 #include "profile.h"
 
-#include <cups/cups.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -9,6 +8,8 @@
 #include <fstream>
 
 #include "platform/win/files.h"
+#include "platform/win/module.h"
+#include "platform/win/printjob.h"
 
 namespace {
 
@@ -60,13 +61,13 @@ bool ReadWinIni(const std::string& section, const std::string& key, std::string&
     return false;
 }
 
-// The CUPS default destination as "queue,CUPS,CUPS:"; empty when there is none.
+// The CUPS default destination as "queue,CUPS,CUPS:", asked of the print module; empty
+// when there is none (or no print module).
 std::string CupsDefaultPrinter() {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    if (!dest) return {};
-    std::string entry = std::string(dest->name) + ",CUPS,CUPS:";
-    cupsFreeDests(1, dest);
-    return entry;
+    std::string why, queue;
+    const auto entry = reinterpret_cast<DefaultQueueEntry>(ModuleEntry(kPrintModule, kDefaultQueueEntry, why));
+    if (entry) entry(queue);
+    return queue.empty() ? std::string() : queue + ",CUPS,CUPS:";
 }
 
 }  // namespace

@@ -75,3 +75,13 @@ TEST(CommandLine, WithoutADisplayItSaysSoInsteadOfAborting) {
 }
 
 }  // namespace
+
+// The libraries of printing and of movies load with their modules, when first used; the
+// program itself starts without them.
+TEST(CommandLine, TheProgramStartsWithoutThePrintAndMovieLibraries) {
+    std::string libraries;
+    ASSERT_EQ(RunCommand("LD_TRACE_LOADED_OBJECTS=1 " ZELK, &libraries), 0) << libraries;
+    ASSERT_NE(libraries.find("libQt6Widgets"), std::string::npos) << libraries;
+    for (const char* library : {"libQt6PrintSupport", "libcups", "libQt6Multimedia", "libavcodec", "libavformat"})
+        EXPECT_EQ(libraries.find(library), std::string::npos) << library << " is loaded at start:\n" << libraries;
+}

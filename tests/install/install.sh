@@ -31,8 +31,9 @@ for size in 16 24 32 48 64 128 256; do
   [ "$got" = "${size}x${size}" ] || fail "the $size-pixel icon is $got"
 done
 grep -q '<svg' "$icons/scalable/apps/zelk.svg" 2>/dev/null || fail "the scalable icon is not installed"
-# The movie decoder module, where the installed program looks for it: the library folder
-# beside bin/.
+# The movie decoder and print modules, where the installed program looks for them: the
+# library folder beside bin/.
 ls "$prefix"/lib*/zelk/zelk_ffmpeg.so >/dev/null 2>&1 || fail "the movie decoder module is not installed"
+ls "$prefix"/lib*/zelk/zelk_print.so >/dev/null 2>&1 || fail "the print module is not installed"
 "$prefix/bin/zelk" --version | grep -q '^zelk 3.01$' || fail "the installed zelk does not run"
 echo "zelk, zelkconv, the desktop entry, the metainfo and the icons are installed at their places"

@@ -3,10 +3,11 @@
 # on its command line, finds its window by title, sends Escape to the file list, and
 # checks that the program ended by itself with status 0 after writing the two-byte options
 # file in that folder. Then starts it with a picture given, which opens in the image window
-# at once; Escape closes that window and a second Escape ends the program.
+# at once, the browser coming behind it; Escape closes that window and a second Escape
+# ends the program.
 set -u
 zelk=$1
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xwininfo; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed; skipping"
     exit 77
@@ -96,6 +97,14 @@ convert=/usr/bin/convert
 "$zelk" "$work/pictures/photo.bmp" >"$work/zelk.log" 2>&1 &
 zelk_pid=$!
 focused_window '^photo\.bmp\(4 x 3 x 24\)' >/dev/null
+# The root's children, topmost first: the picture's window above the browser's.
+picture_above_browser() {
+  xwininfo -root -children | awk '/"photo\.bmp\(/ { if (!browser) above = 1 }
+                                  /"Zelk For Windows 3\.01"/ { browser = 1 }
+                                  END { exit !(above && browser) }'
+}
+for _ in $(seq 100); do picture_above_browser && break; sleep 0.1; done
+picture_above_browser || fail "the browser did not come behind the picture"
 xdotool key Escape
 focused_window "^Zelk For Windows 3.01$" >/dev/null
 xdotool key Escape
