@@ -15,6 +15,16 @@ bool HasShape(const imgdes* img, int width, int height, int bitsPerPixel) {
     return ImageWidth(img) == width && ImageHeight(img) == height && ImageBits(img) == bitsPerPixel;
 }
 
+const char* const kNoMemory = "Couldn't allocate enough memory!";
+const char* const kCannotProcess = "Couldn't process image!";
+
+// The captured picture becomes the current one's description, by which it is written.
+void Describe(const imgdes* picture) {
+    ImageDesc.iWidth = ImageWidth(picture);
+    ImageDesc.iHeight = ImageHeight(picture);
+    ImageDesc.iBitsPerPixel = ImageBits(picture);
+}
+
 }  // namespace
 
 FrameCapture::~FrameCapture() {
@@ -32,6 +42,7 @@ void FrameCapture::Release() {
 }
 
 bool FrameCapture::Prepare(HDC windowDC, int width, int height) {
+    failure_ = nullptr;
     if (memoryDC_ && width == width_ && height == height_) return true;
     Release();
     memoryDC_ = CreateCompatibleDC(windowDC);
@@ -43,7 +54,7 @@ bool FrameCapture::Prepare(HDC windowDC, int width, int height) {
     auto* block = static_cast<LOGPALETTE*>(std::calloc(1, static_cast<size_t>(paletteSize_) * 4 + 8));
     if (!block) {
         Release();
-        ErrorMessage("Couldn't allocate enough memory!");
+        failure_ = kNoMemory;
         return false;
     }
     block->palVersion = 0x300;
@@ -56,40 +67,38 @@ bool FrameCapture::Prepare(HDC windowDC, int width, int height) {
     return true;
 }
 
-int32_t FrameCapture::Save(const std::string& fileName, int32_t announce) {
+bool FrameCapture::Grab(int& width, int& height, int& bitsPerPixel) {
     // The movie's own picture at its full size, also when the window shows it scaled down.
     HDC windowDC = frmAvi->media1->MovieCanvas()->Handle();
     const TRect area = frmAvi->media1->DisplayRect();
-    const int width = area.Right, height = area.Bottom;
-    if (!Prepare(windowDC, width, height)) return 1;
+    width = area.Right;
+    height = area.Bottom;
+    if (!Prepare(windowDC, width, height)) return false;
 
     // The bitmap stands alone once the memory context has its own bitmap back.
     HBITMAP previous = SelectObject(memoryDC_, bitmap_);
     BitBlt(memoryDC_, 0, 0, width, height, windowDC, 0, 0, SRCCOPY);
     SelectObject(memoryDC_, previous);
+    bitsPerPixel = paletteSize_ == 0 ? 24 : paletteSize_ >= 16 ? 8 : 1;
+    return true;
+}
 
-    const int bitsPerPixel = paletteSize_ == 0 ? 24 : paletteSize_ >= 16 ? 8 : 1;
-    if (!SlotHeld(kImage1) || !HasShape(&Image1, width, height, bitsPerPixel)) {
-        FreeImageMemory({kImage1, kEndOfSlots});
-        if (!AllocateSlot(kImage1, width, height, bitsPerPixel)) {
-            ErrorMessage("Couldn't allocate enough memory!");
-            return 1;
-        }
-    }
+bool FrameCapture::Fill(imgdes* picture) {
     if (palette_) {
-        wintovicpal(palette_, &Image1);
-        Image1.imgtype = 0;
+        wintovicpal(palette_, picture);
+        picture->imgtype = 0;
     }
-    if (BitmapToVicImage(bitmap_, palette_, &Image1) != 0) {
-        FreeImageMemory({kImage1, kEndOfSlots});
-        ErrorMessage("Couldn't process image!");
+    return BitmapToVicImage(bitmap_, palette_, picture) == 0;
+}
+
+int32_t FrameCapture::Save(const std::string& fileName, int32_t announce) {
+    if (!TakeIntoImage1()) {
+        if (failure_) ErrorMessage(failure_);
         return 1;
     }
 
     // The saving step writes by the captured picture's size and depth.
-    ImageDesc.iWidth = ImageWidth(&Image1);
-    ImageDesc.iHeight = ImageHeight(&Image1);
-    ImageDesc.iBitsPerPixel = ImageBits(&Image1);
+    Describe(&Image1);
     const bool saved = SaveImage(fileName, 97) == IL_OK;
 
     // A failed write has shown its own message; it is never announced as saved.
@@ -99,6 +108,37 @@ int32_t FrameCapture::Save(const std::string& fileName, int32_t announce) {
         InfoMessage(text);
     }
     return 0;
+}
+
+bool FrameCapture::TakeIntoImage1() {
+    int width = 0, height = 0, bitsPerPixel = 0;
+    if (!Grab(width, height, bitsPerPixel)) return false;
+    if (!SlotHeld(kImage1) || !HasShape(&Image1, width, height, bitsPerPixel)) {
+        FreeImageMemory({kImage1, kEndOfSlots});
+        if (!AllocateSlot(kImage1, width, height, bitsPerPixel)) return Failed(kNoMemory);
+    }
+    if (!Fill(&Image1)) {
+        FreeImageMemory({kImage1, kEndOfSlots});
+        return Failed(kCannotProcess);
+    }
+    return true;
+}
+
+bool FrameCapture::Take(imgdes* picture) {
+    int width = 0, height = 0, bitsPerPixel = 0;
+    if (!Grab(width, height, bitsPerPixel)) return false;
+    if (!HasShape(picture, width, height, bitsPerPixel)) {
+        freeimage(picture);
+        if (allocimage(picture, width, height, bitsPerPixel) != IL_OK) return Failed(kNoMemory);
+    }
+    if (!Fill(picture)) return Failed(kCannotProcess);
+    Describe(picture);
+    return true;
+}
+
+bool FrameCapture::Failed(const char* message) {
+    failure_ = message;
+    return false;
 }
 
 int32_t SaveCanvasAsBMP(const std::string& fileName, int32_t announce) {

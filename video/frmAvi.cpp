@@ -10,7 +10,9 @@
 #include "platform/win/windows.h"
 #include "shell/common.h"
 #include "shell/globals.h"
+#include "imaging/saveimage.h"
 #include "video/framecapture.h"
+#include "video/framewriters.h"
 
 namespace {
 
@@ -187,16 +189,34 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
     FrameFileBase(gszGraphicFile, base);
     const int shown = media1->Position();
     WaitCursor();
-    {
-        FrameCapture capture;
-        for (int frame = 0; frame <= media1->Length(); ++frame) {
-            media1->SetPosition(frame);
-            capture.Save(base + "_" + std::to_string(frame) + "." + extension, 0);
-            DoEvents();
-        }
-    }
+    ExportFrames(base, extension);
     NormalCursor();
     InfoMessage("Saved all frames to disk!");
     DoEvents();
     media1->SetPosition(shown);
+}
+
+// Each frame is taken here and written by the frame writers while the next ones are
+// decoded and taken. A failed write is reported, in frame order, and the export goes on;
+// so does a frame that cannot be taken, reported after every frame before it.
+void TfrmAvi::ExportFrames(const std::string& base, const char* extension) {
+    const TRect area = media1->DisplayRect();
+    FrameCapture capture;
+    FrameWriters writers(size_t{3} * static_cast<size_t>(area.Right) * static_cast<size_t>(area.Bottom));
+    const auto reportWritten = [&writers](bool all) {
+        for (const FrameWriters::Written& frame : writers.TakeWritten(all))
+            ReportSaveFailure(frame.code, frame.fileName, frame.bitsPerPixel);
+    };
+    for (int frame = 0; frame <= media1->Length(); ++frame) {
+        media1->SetPosition(frame);
+        if (capture.Take(writers.FreePicture())) {
+            writers.Write(base + "_" + std::to_string(frame) + "." + extension, 97);
+            reportWritten(false);
+        } else {
+            reportWritten(true);
+            if (capture.Failure()) ErrorMessage(capture.Failure());
+        }
+        DoEvents();
+    }
+    reportWritten(true);
 }
