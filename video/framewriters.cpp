@@ -17,7 +17,7 @@ constexpr size_t kMostBytes = size_t{64} << 20;
 
 FrameWriters::FrameWriters(size_t frameBytes) {
     const int writers = std::clamp(QThread::idealThreadCount() - 1, 1, kMostWriters);
-    // One picture more than writers, so that a frame is taken while each writer writes one.
+    // One frame more than writers, so that a frame is copied while each writer writes one.
     const size_t fitting = frameBytes > 0 ? kMostBytes / frameBytes : kMostBytes;
     const size_t pictures = std::clamp<size_t>(fitting, 2, static_cast<size_t>(writers) + 1);
     for (size_t i = 0; i < pictures; ++i) {
@@ -34,20 +34,17 @@ FrameWriters::~FrameWriters() {
     }
     work_.notify_all();
     for (std::thread& thread : threads_) thread.join();
-    for (const auto& job : jobs_) {
-        freeimage(&job->picture);
-        freeimage(&job->eightBits);
-    }
+    for (const auto& job : jobs_) ReleaseExportFrame(job->frame);
 }
 
-imgdes* FrameWriters::FreePicture() {
+ExportFrame* FrameWriters::FreeFrame() {
     std::unique_lock lock(mutex_);
     if (!taking_) {
         done_.wait(lock, [this] { return !free_.empty(); });
         taking_ = free_.back();
         free_.pop_back();
     }
-    return &taking_->picture;
+    return &taking_->frame;
 }
 
 void FrameWriters::Write(const std::string& fileName, int quality) {
@@ -57,7 +54,7 @@ void FrameWriters::Write(const std::string& fileName, int quality) {
         taking_->fileName = fileName;
         taking_->quality = quality;
         taking_->sequence = handedOn_++;
-        outcomes_.push_back({{fileName, IL_OK, ImageBits(&taking_->picture)}, false});
+        outcomes_.push_back({{fileName, nullptr, IL_OK, taking_->frame.bitsPerPixel}, false});
         queue_.push_back(taking_);
         taking_ = nullptr;
     }
@@ -88,10 +85,13 @@ void FrameWriters::WriteJobs() {
             job = queue_.front();
             queue_.pop_front();
         }
-        const int code = WritePicture(job->fileName, &job->picture, &job->eightBits, job->quality);
+        ExportFrame& frame = job->frame;
+        const char* failure = FillFramePicture(frame);
+        const int code = failure ? IL_OK : WritePicture(job->fileName, &frame.picture, &frame.eightBits, job->quality);
         {
             std::lock_guard lock(mutex_);
             Outcome& outcome = outcomes_[job->sequence - firstOutcome_];
+            outcome.written.failure = failure;
             outcome.written.code = code;
             outcome.done = true;
             free_.push_back(job);

@@ -196,23 +196,27 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
     media1->SetPosition(shown);
 }
 
-// Each frame is taken here and written by the frame writers while the next ones are
-// decoded and taken. A failed write is reported, in frame order, and the export goes on;
-// so does a frame that cannot be taken, reported after every frame before it.
+// Each frame is copied here from the window and made into its file by the frame writers
+// while the next ones are decoded and copied. A frame that fails is reported, in frame
+// order, and the export goes on.
 void TfrmAvi::ExportFrames(const std::string& base, const char* extension) {
     const TRect area = media1->DisplayRect();
     FrameCapture capture;
-    FrameWriters writers(size_t{3} * static_cast<size_t>(area.Right) * static_cast<size_t>(area.Bottom));
+    // Per pixel, 4 bytes of bitmap, 3 of picture and 1 of its 8-bit copy.
+    FrameWriters writers(size_t{8} * static_cast<size_t>(area.Right) * static_cast<size_t>(area.Bottom));
     const auto reportWritten = [&writers](bool all) {
-        for (const FrameWriters::Written& frame : writers.TakeWritten(all))
-            ReportSaveFailure(frame.code, frame.fileName, frame.bitsPerPixel);
+        for (const FrameWriters::Written& frame : writers.TakeWritten(all)) {
+            if (frame.failure) ErrorMessage(frame.failure);
+            else ReportSaveFailure(frame.code, frame.fileName, frame.bitsPerPixel);
+        }
     };
     for (int frame = 0; frame <= media1->Length(); ++frame) {
         media1->SetPosition(frame);
-        if (capture.Take(writers.FreePicture())) {
+        if (capture.Copy(*writers.FreeFrame())) {
             writers.Write(base + "_" + std::to_string(frame) + "." + extension, 97);
             reportWritten(false);
         } else {
+            // Reported after every frame before it.
             reportWritten(true);
             if (capture.Failure()) ErrorMessage(capture.Failure());
         }

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -11,7 +12,9 @@
 namespace {
 
 LogicalPalette g_defaultPalette;  // its colours matter to no true-colour display
-HPALETTE g_screenPalette = &g_defaultPalette;
+// Pictures are made of bitmaps on several threads at once, each selecting its palette into
+// the screen's context for the while.
+std::atomic<HPALETTE> g_screenPalette{&g_defaultPalette};
 DeviceContext g_screen(nullptr);
 
 int g_liveObjects = 0;
@@ -92,9 +95,9 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
     MemoryDC* memory = AsMemoryDC(dc);
-    HPALETTE& selected = memory ? memory->palette : g_screenPalette;  // windows share the screen's
-    HPALETTE previous = selected;
-    selected = palette;
+    if (!memory) return g_screenPalette.exchange(palette);  // windows share the screen's
+    HPALETTE previous = memory->palette;
+    memory->palette = palette;
     return previous;
 }
 
