@@ -280,8 +280,8 @@ TEST_F(AviPlayer, ExportReportsEachFrameThatCannotBeWrittenInFrameOrderAndGoesOn
     REQUIRE_FFMPEG();
     Watchdog watchdog(30000);
     ASSERT_EQ(mkdir(folder_.File("clip_2.bmp").c_str(), 0755), 0);
-    WriteBytes(folder_.File("clip_5.bmp"), {'o', 'l', 'd'});
-    ASSERT_EQ(chmod(folder_.File("clip_5.bmp").c_str(), 0444), 0);
+    WriteBytes(folder_.File("clip_8.bmp"), {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(folder_.File("clip_8.bmp").c_str(), 0444), 0);
     MessageBoxScript boxes;
     boxes.Expect(IDYES).Expect(IDOK).Expect(IDOK).Expect(IDOK);
     Play("clip.avi", {"-c:v mjpeg", 9}, [] {
@@ -290,13 +290,13 @@ TEST_F(AviPlayer, ExportReportsEachFrameThatCannotBeWrittenInFrameOrderAndGoesOn
     });
     ASSERT_EQ(boxes.texts().size(), 4u);
     EXPECT_EQ(boxes.texts()[1], "Cannot create the file 'clip_2.bmp'.");
-    EXPECT_EQ(boxes.texts()[2], "Cannot create the file 'clip_5.bmp'.");
+    EXPECT_EQ(boxes.texts()[2], "Cannot create the file 'clip_8.bmp'.");
     EXPECT_EQ(boxes.texts()[3], "Saved all frames to disk!");
-    for (int n : {0, 1, 3, 4, 6, 7, 8}) {
+    for (int n : {0, 1, 3, 4, 5, 6, 7}) {
         BmpInfo info{};
         EXPECT_EQ(bmpinfo(("clip_" + std::to_string(n) + ".bmp").c_str(), &info), IL_OK) << "frame " << n;
     }
-    EXPECT_EQ(ReadBytes(folder_.File("clip_5.bmp")), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadBytes(folder_.File("clip_8.bmp")), (std::vector<unsigned char>{'o', 'l', 'd'}));
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++files;
     EXPECT_EQ(files, 10u) << "the movie, the folder and the old file in the way, the 7 frames, and no temporary file";
