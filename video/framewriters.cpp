@@ -7,10 +7,10 @@
 
 namespace {
 
-// Beyond this many writers the user-interface thread, which decodes and takes each frame,
+// Beyond this many writers the user-interface thread, which decodes and copies each frame,
 // cannot keep them busy.
 constexpr int kMostWriters = 4;
-// The memory that the pictures going round may hold, unless two frames need more.
+// The memory that the frames going round may hold, unless two frames need more.
 constexpr size_t kMostBytes = size_t{64} << 20;
 
 }  // namespace
@@ -19,12 +19,12 @@ FrameWriters::FrameWriters(size_t frameBytes) {
     const int writers = std::clamp(QThread::idealThreadCount() - 1, 1, kMostWriters);
     // One frame more than writers, so that a frame is copied while each writer writes one.
     const size_t fitting = frameBytes > 0 ? kMostBytes / frameBytes : kMostBytes;
-    const size_t pictures = std::clamp<size_t>(fitting, 2, static_cast<size_t>(writers) + 1);
-    for (size_t i = 0; i < pictures; ++i) {
+    const size_t frames = std::clamp<size_t>(fitting, 2, static_cast<size_t>(writers) + 1);
+    for (size_t i = 0; i < frames; ++i) {
         jobs_.push_back(std::make_unique<Job>());
         free_.push_back(jobs_.back().get());
     }
-    for (size_t i = 0; i + 1 < pictures; ++i) threads_.emplace_back([this] { WriteJobs(); });
+    for (size_t i = 0; i + 1 < frames; ++i) threads_.emplace_back([this] { WriteJobs(); });
 }
 
 FrameWriters::~FrameWriters() {
@@ -63,7 +63,10 @@ void FrameWriters::Write(const std::string& fileName, int quality) {
 
 std::vector<FrameWriters::Written> FrameWriters::TakeWritten(bool all) {
     std::unique_lock lock(mutex_);
-    if (all) done_.wait(lock, [this] { return std::all_of(outcomes_.begin(), outcomes_.end(), [](const Outcome& o) { return o.done; }); });
+    const auto allDone = [this] {
+        return std::all_of(outcomes_.begin(), outcomes_.end(), [](const Outcome& o) { return o.done; });
+    };
+    if (all) done_.wait(lock, allDone);
     std::vector<Written> written;
     while (!outcomes_.empty() && outcomes_.front().done) {
         written.push_back(std::move(outcomes_.front().written));
