@@ -1,7 +1,6 @@
 #include "gdi.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
