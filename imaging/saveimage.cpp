@@ -99,10 +99,30 @@ int SaveImage(const std::string& target, int quality) {
                                        : WriteAtMostEightBits(codec, target);
 
     NormalCursor();
-    if (rc == IL_OK) return IL_OK;
-    std::string message = SaveMessage(rc, target, ImageDesc.iBitsPerPixel);
-    if (!message.empty()) ErrorMessage(message);
+    ReportSaveFailure(rc, target, ImageDesc.iBitsPerPixel);
     return rc;
+}
+
+int WritePicture(const std::string& target, const imgdes* picture, imgdes* eightBits, int quality) {
+    std::string extension;
+    GetFileExtension(target, extension);
+    const int code = GetExtCode(extension);
+    const Codec& codec = CodecOfType(code);
+    if (WrittenAsItIs(code)) return codec.save(target.c_str(), picture, quality);
+    if (ImageBits(picture) <= 8) return codec.save(target.c_str(), picture, 0);
+    const int width = ImageWidth(picture), height = ImageHeight(picture);
+    if (ImageWidth(eightBits) != width || ImageHeight(eightBits) != height || ImageBits(eightBits) != 8) {
+        freeimage(eightBits);
+        if (int rc = allocimage(eightBits, width, height, 8); rc != IL_OK) return rc;
+    }
+    if (int rc = ScatterToRainbow(picture, eightBits); rc != IL_OK) return rc;
+    return codec.save(target.c_str(), eightBits, 0);
+}
+
+void ReportSaveFailure(int code, const std::string& target, int bitsPerPixel) {
+    if (code == IL_OK) return;
+    const std::string message = SaveMessage(code, target, bitsPerPixel);
+    if (!message.empty()) ErrorMessage(message);
 }
 
 int Reduce_24to8() { return ReduceInto(ScatterToRainbow) == IL_OK; }

@@ -10,7 +10,9 @@
 #include "platform/win/windows.h"
 #include "shell/common.h"
 #include "shell/globals.h"
+#include "imaging/saveimage.h"
 #include "video/framecapture.h"
+#include "video/framewriters.h"
 
 namespace {
 
@@ -187,16 +189,38 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
     FrameFileBase(gszGraphicFile, base);
     const int shown = media1->Position();
     WaitCursor();
-    {
-        FrameCapture capture;
-        for (int frame = 0; frame <= media1->Length(); ++frame) {
-            media1->SetPosition(frame);
-            capture.Save(base + "_" + std::to_string(frame) + "." + extension, 0);
-            DoEvents();
-        }
-    }
+    ExportFrames(base, extension);
     NormalCursor();
     InfoMessage("Saved all frames to disk!");
     DoEvents();
     media1->SetPosition(shown);
+}
+
+// Each frame is copied here from the window and made into its file by the frame writers
+// while the next ones are decoded and copied. A frame that fails is reported, in frame
+// order, and the export goes on.
+void TfrmAvi::ExportFrames(const std::string& base, const char* extension) {
+    const TRect area = media1->DisplayRect();
+    FrameCapture capture;
+    // Per pixel, 4 bytes of bitmap, 3 of picture and 1 of its 8-bit copy.
+    FrameWriters writers(size_t{8} * static_cast<size_t>(area.Right) * static_cast<size_t>(area.Bottom));
+    const auto reportWritten = [&writers](bool all) {
+        for (const FrameWriters::Written& frame : writers.TakeWritten(all)) {
+            if (frame.failure) ErrorMessage(frame.failure);
+            else ReportSaveFailure(frame.code, frame.fileName, frame.bitsPerPixel);
+        }
+    };
+    for (int frame = 0; frame <= media1->Length(); ++frame) {
+        media1->SetPosition(frame);
+        if (capture.Copy(*writers.FreeFrame())) {
+            writers.Write(base + "_" + std::to_string(frame) + "." + extension, 97);
+            reportWritten(false);
+        } else {
+            // Reported after every frame before it.
+            reportWritten(true);
+            if (capture.Failure()) ErrorMessage(capture.Failure());
+        }
+        DoEvents();
+    }
+    reportWritten(true);
 }

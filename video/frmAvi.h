@@ -40,6 +40,7 @@ private:
     bool SavingAllowed() const;
     void SaveThisFrame(const char* extension);
     void SaveAllFrames(const char* extension, int divisor, const char* question);
+    void ExportFrames(const std::string& base, const char* extension);
 };
 
 // The movie's bare name up to its first point: the stem of its frame files.

@@ -7,11 +7,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 #include "internal.h"
 #include "platform/win/files.h"
 
 namespace {
+
+// The process's file creation mask. Reading it sets it, so writers on several threads
+// read it one at a time: two reads at once could leave it at 0.
+mode_t CreationMask() {
+    static std::mutex reading;
+    std::lock_guard lock(reading);
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
 
 // The file a save replaces: a symbolic link is followed to the file it finally names, so
 // the link stays and that file gets the new picture (a link to a missing file names the
@@ -132,9 +143,7 @@ int FileWriter::Open(const char* winPath) {
     if (replacing) {
         TakeOwnerAndMode(fd, old);
     } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        fchmod(fd, 0666 & ~CreationMask());
     }
     file_ = fdopen(fd, "wb");
     if (!file_) {

@@ -11,6 +11,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -53,7 +55,78 @@ int StopRequested(void* stop) { return static_cast<const std::atomic<bool>*>(sto
 
 }  // namespace
 
-void FfmpegMovieDecoder::FreeAligned::operator()(uint8_t* p) const { av_free(p); }
+// The scaler's destinations at one picture size: aligned rows, room after the last one,
+// and a canary after that room, which shows on every frame that no write went further. A
+// picture given out is a view of its buffer, which comes back here when the picture's last
+// copy is gone, on whatever thread that is, so that a frame costs neither a fresh buffer
+// nor a copy. The buffers outlive the decoder while its pictures live.
+class PictureBuffers : public std::enable_shared_from_this<PictureBuffers> {
+public:
+    PictureBuffers(int width, int height)
+        : width_(width),
+          height_(height),
+          stride_(FFALIGN(width * 3, kScaleAlign)),
+          room_(static_cast<size_t>(stride_) * height + kScaleAlign) {}
+    ~PictureBuffers() {
+        for (uint8_t* buffer : free_) av_free(buffer);
+    }
+
+    int Stride() const { return stride_; }
+
+    // A buffer for the next picture; nullptr when there is no memory for one.
+    uint8_t* Take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                uint8_t* buffer = free_.back();
+                free_.pop_back();
+                return buffer;
+            }
+        }
+        auto* buffer = static_cast<uint8_t*>(av_malloc(room_ + kCanaryBytes));
+        if (buffer) std::memset(buffer + room_, kCanary, kCanaryBytes);
+        return buffer;
+    }
+    // Takes a buffer back; beyond a few kept for the next pictures, it is released.
+    void Give(uint8_t* buffer) {
+        {
+            std::lock_guard lock(mutex_);
+            if (free_.size() < kKeptFree) {
+                free_.push_back(buffer);
+                return;
+            }
+        }
+        av_free(buffer);
+    }
+    bool Intact(const uint8_t* buffer) const {
+        const uint8_t* canary = buffer + room_;
+        return std::all_of(canary, canary + kCanaryBytes, [](uint8_t b) { return b == kCanary; });
+    }
+    // The picture that a filled buffer holds; the buffer comes back when it is gone.
+    QImage Picture(uint8_t* buffer) {
+        auto* loan = new Loan{shared_from_this(), buffer};
+        return QImage(buffer, width_, height_, stride_, QImage::Format_BGR888, &GiveBack, loan);
+    }
+
+private:
+    // Buffers kept free for the next pictures: pictures come and go one at a time, so a
+    // few serve, and no more memory stays held once the pictures are gone.
+    static constexpr size_t kKeptFree = 2;
+    struct Loan {
+        std::shared_ptr<PictureBuffers> buffers;
+        uint8_t* buffer;
+    };
+    static void GiveBack(void* info) {
+        auto* loan = static_cast<Loan*>(info);
+        loan->buffers->Give(loan->buffer);
+        delete loan;
+    }
+
+    const int width_, height_, stride_;
+    const size_t room_;  // each buffer's bytes before its canary
+    std::mutex mutex_;
+    std::vector<uint8_t*> free_;
+};
 
 void FfmpegMovieDecoder::FreePacket::operator()(AVPacket* p) const { av_packet_free(&p); }
 
@@ -62,7 +135,7 @@ FfmpegMovieDecoder::~FfmpegMovieDecoder() { Close(); }
 void FfmpegMovieDecoder::Close() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
-    scaled_.reset();
+    buffers_.reset();
     swr_free(&resampler_);
     av_channel_layout_uninit(&resamplerInput_.layout);
     av_channel_layout_uninit(&soundLayout_);
@@ -459,37 +532,22 @@ bool FfmpegMovieDecoder::ToPicture(QImage& picture) {
     }
     scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
                                    width_, height_, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler_ || !MakeScaleTarget()) return false;
-    uint8_t* planes[4] = {scaled_.get(), nullptr, nullptr, nullptr};
-    int strides[4] = {scaledStride_, 0, 0, 0};
+    if (!scaler_) return false;
+    if (!buffers_) buffers_ = std::make_shared<PictureBuffers>(width_, height_);
+    uint8_t* buffer = buffers_->Take();
+    if (!buffer) return false;
+    uint8_t* planes[4] = {buffer, nullptr, nullptr, nullptr};
+    int strides[4] = {buffers_->Stride(), 0, 0, 0};
     sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
-    if (!ScaleTargetIntact()) return false;  // written past its room: the picture is not to be trusted
-    QImage out(width_, height_, QImage::Format_BGR888);
-    if (out.isNull()) return false;
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(out.scanLine(y), scaled_.get() + static_cast<size_t>(y) * scaledStride_, static_cast<size_t>(width_) * 3);
-    picture_ = out;
+    if (!buffers_->Intact(buffer)) {
+        // Written past its room: neither the picture nor the buffer is to be trusted.
+        av_free(buffer);
+        return false;
+    }
+    picture_ = buffers_->Picture(buffer);
     pictureIndex_ = lastIndex_;
-    picture = out;
+    picture = picture_;
     return true;
-}
-
-// The scaler's destination at the movie's size, made once: aligned rows, room after the
-// last one, and the canary after that room.
-bool FfmpegMovieDecoder::MakeScaleTarget() {
-    if (scaled_) return true;
-    scaledStride_ = FFALIGN(width_ * 3, kScaleAlign);
-    const size_t room = static_cast<size_t>(scaledStride_) * height_ + kScaleAlign;
-    scaled_.reset(static_cast<uint8_t*>(av_malloc(room + kCanaryBytes)));
-    if (!scaled_) return false;
-    scaledRoom_ = room;
-    std::memset(scaled_.get() + room, kCanary, kCanaryBytes);
-    return true;
-}
-
-bool FfmpegMovieDecoder::ScaleTargetIntact() const {
-    const uint8_t* canary = scaled_.get() + scaledRoom_;
-    return std::all_of(canary, canary + kCanaryBytes, [](uint8_t b) { return b == kCanary; });
 }
 
 extern "C" __attribute__((visibility("default"))) MovieDecoder* ZelkNewMovieDecoder() {

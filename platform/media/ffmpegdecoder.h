@@ -17,6 +17,7 @@ struct AVFrame;
 struct AVPacket;
 struct SwrContext;
 struct SwsContext;
+class PictureBuffers;
 
 class FfmpegMovieDecoder final : public MovieDecoder {
 public:
@@ -58,9 +59,6 @@ private:
         int rate = 0;
         AVChannelLayout layout{};
     };
-    struct FreeAligned {
-        void operator()(uint8_t* p) const;
-    };
 
     std::string OpenStreams(const std::string& hostPath);
     void OpenSound();
@@ -98,8 +96,6 @@ private:
     bool PrepareResampler(const AVFrame* frame);
     // Converts the current picture to 24 bits and keeps it as the last picture given.
     bool ToPicture(QImage& picture);
-    bool MakeScaleTarget();
-    bool ScaleTargetIntact() const;
 
     std::atomic<bool> stop_{false};
     AVFormatContext* format_ = nullptr;
@@ -123,9 +119,7 @@ private:
     std::vector<Palette> palettes_;
 
     SwsContext* scaler_ = nullptr;
-    std::unique_ptr<uint8_t, FreeAligned> scaled_;  // the scaler's destination
-    int scaledStride_ = 0;
-    size_t scaledRoom_ = 0;  // its bytes before the canary
+    std::shared_ptr<PictureBuffers> buffers_;  // the scaler's destinations, at the movie's size
     QImage picture_;         // the last picture given, and its frame number
     int pictureIndex_ = -1;
 

@@ -9,12 +9,16 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace win {
 namespace {
 
 std::vector<Drive> g_drives;
 bool g_drivesRead = false;
+// The first use may come from several threads at once (pictures written beside the
+// user-interface thread): one of them reads the table, the others wait for it.
+std::mutex g_drivesReading;
 
 std::string TrimSlash(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -134,6 +138,7 @@ bool HasDrive(const std::string& p) {
 }  // namespace
 
 const std::vector<Drive>& Drives() {
+    std::lock_guard lock(g_drivesReading);
     if (!g_drivesRead) {
         g_drives = ReadDriveTable();
         g_drivesRead = true;
@@ -141,7 +146,10 @@ const std::vector<Drive>& Drives() {
     return g_drives;
 }
 
-void ReloadDrives() { g_drivesRead = false; }
+void ReloadDrives() {
+    std::lock_guard lock(g_drivesReading);
+    g_drivesRead = false;
+}
 
 const Drive* FindDrive(char letter) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));

@@ -18,7 +18,8 @@ struct Drive {
     std::string hostRoot;  // host folder, without a trailing slash except for "/"
 };
 
-// The drive table, read once from the setting or the host; ReloadDrives reads it again.
+// The drive table, read once from the setting or the host, on first use from any thread;
+// ReloadDrives reads it again on the next use, at a time when no other thread uses it.
 const std::vector<Drive>& Drives();
 void ReloadDrives();
 const Drive* FindDrive(char letter);

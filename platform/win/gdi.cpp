@@ -1,16 +1,19 @@
 #include "gdi.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 
 namespace {
 
 LogicalPalette g_defaultPalette;  // its colours matter to no true-colour display
-HPALETTE g_screenPalette = &g_defaultPalette;
+// Pictures are made of bitmaps on several threads at once, each selecting its palette into
+// the screen's context for the while.
+std::atomic<HPALETTE> g_screenPalette{&g_defaultPalette};
 DeviceContext g_screen(nullptr);
 
 int g_liveObjects = 0;
@@ -25,6 +28,18 @@ public:
 };
 
 MemoryDC* AsMemoryDC(HDC dc) { return dynamic_cast<MemoryDC*>(dc); }
+
+// A line of 32-bit pixels (B, G, R, unused) as 24-bit ones. Each pixel's four bytes, in
+// that order in memory on this little-endian host, are stored whole, the unused one where
+// the next pixel then goes; the last pixel, whose fourth byte would lie past the line,
+// takes its three bytes alone.
+static_assert(std::endian::native == std::endian::little);
+void PackLine(const uint32_t* in, int width, uint8_t* out) {
+    for (int x = 0; x + 1 < width; ++x, ++in, out += 3) std::memcpy(out, in, 4);
+    out[0] = static_cast<uint8_t>(*in);
+    out[1] = static_cast<uint8_t>(*in >> 8);
+    out[2] = static_cast<uint8_t>(*in >> 16);
+}
 
 // The largest bitmap made: as large as the biggest picture a window could show.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
@@ -79,9 +94,9 @@ HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
 
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool) {
     MemoryDC* memory = AsMemoryDC(dc);
-    HPALETTE& selected = memory ? memory->palette : g_screenPalette;  // windows share the screen's
-    HPALETTE previous = selected;
-    selected = palette;
+    if (!memory) return g_screenPalette.exchange(palette);  // windows share the screen's
+    HPALETTE previous = memory->palette;
+    memory->palette = palette;
     return previous;
 }
 
@@ -105,18 +120,13 @@ bool BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sou
     MemoryDC* memory = AsMemoryDC(target);
     auto* window = source ? dynamic_cast<QWidget*>(source->Device()) : nullptr;
     if (!memory || !memory->bitmap || rop != SRCCOPY || width <= 0 || height <= 0 || !window) return false;
-    // The window's own rendering of the area, children included.
-    const QImage area = window->grab(QRect(sourceX, sourceY, width, height))
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
+    // The window renders its own area, children included, straight into the bitmap's
+    // pixels, which are laid out as a 32-bit image; what lies outside the bitmap is cut.
     GdiBitmap& bitmap = *memory->bitmap;
-    const int left = std::max(0, x), top = std::max(0, y);
-    const int right = std::min({bitmap.width, x + width, x + area.width()});
-    const int bottom = std::min({bitmap.height, y + height, y + area.height()});
-    for (int row = top; row < bottom; ++row) {
-        const auto* line = reinterpret_cast<const uint32_t*>(area.constScanLine(row - y));
-        std::copy(line + (left - x), line + (right - x), &bitmap.pixels[static_cast<size_t>(row) * bitmap.width + left]);
-    }
+    QImage pixels(reinterpret_cast<uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
+                  static_cast<qsizetype>(bitmap.width) * 4, QImage::Format_RGB32);
+    window->render(&pixels, QPoint(x, y), QRegion(sourceX, sourceY, width, height),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     return true;
 }
 
@@ -133,13 +143,7 @@ int GetDIBits(HDC, HBITMAP bitmap, unsigned startLine, unsigned lines, void* bit
     for (unsigned line = startLine; line < end; ++line) {
         // DIB line numbers count from the bottom unless the DIB is top-down.
         const unsigned row = topDown ? line : static_cast<unsigned>(bitmap->height) - 1 - line;
-        const uint32_t* in = &bitmap->pixels[static_cast<size_t>(row) * bitmap->width];
-        uint8_t* to = out + (line - startLine) * stride;
-        for (int x = 0; x < bitmap->width; ++x) {
-            to[3 * x] = static_cast<uint8_t>(in[x]);
-            to[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
-            to[3 * x + 2] = static_cast<uint8_t>(in[x] >> 16);
-        }
+        PackLine(&bitmap->pixels[static_cast<size_t>(row) * bitmap->width], bitmap->width, out + (line - startLine) * stride);
     }
     return end > startLine ? static_cast<int>(end - startLine) : 0;
 }

@@ -5,6 +5,11 @@
 // bits per pixel. Copying from a window's context takes the window's own rendering of
 // that area, children included, not the screen's pixels. The screen's context (GetDC of
 // no window) stands for the display.
+//
+// What turns a bitmap into a picture (GetObject, GetStockObject, GetDC and ReleaseDC of the
+// screen, SelectPalette and RealizePalette on it, GetDIBits) may run on several threads at
+// once, each with a bitmap of its own; every other call, and a bitmap's making and release,
+// belongs to the user-interface thread.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -87,6 +87,31 @@ TEST_P(MovieFrames, EveryFrameIsFfmpegsOwnDecodingInAnyOrderOfSeeks) {
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieFrames, ::testing::ValuesIn(kCodecs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The decoder hands out views of buffers it reuses: a picture that is kept shows its own
+// frame after later frames, a seek back, and the decoder itself have gone.
+TEST(MovieDecoder, PicturesKeptShowTheirFramesAfterLaterOnesAndTheDecoder) {
+    REQUIRE_FFMPEG();
+    TempFolder folder;
+    const std::string movie = folder.File("clip.avi");
+    ASSERT_EQ(MakeMovie(movie, {"-c:v mpeg4 -vtag xvid -g 5", 12, "96x64", 15}), "");
+    const std::vector<QImage> expected = FfmpegFrames(movie, 96, 64);
+    ASSERT_EQ(expected.size(), 12u);
+
+    std::vector<QImage> kept(12);
+    {
+        const std::unique_ptr<MovieDecoder> decoder = NewDecoder();
+        ASSERT_TRUE(decoder);
+        ASSERT_EQ(decoder->Open(movie), "");
+        ASSERT_TRUE(decoder->RestartAt(0, kept[0]));
+        int index = 0;
+        for (QImage picture; decoder->NextFrame(picture, index);) kept.at(static_cast<size_t>(index)) = picture;
+        QImage again;
+        ASSERT_TRUE(decoder->SeekFrame(3, again));
+        EXPECT_TRUE(SamePicture(again, expected[3]));
+    }
+    for (size_t n = 0; n < kept.size(); ++n) EXPECT_TRUE(SamePicture(kept[n], expected[n])) << "frame " << n;
+}
+
 struct NarrowCase {
     const char* name;
     const char* codec;

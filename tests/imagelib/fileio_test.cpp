@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "picture_compare.h"
 
@@ -175,6 +179,34 @@ TEST(FileReplacement, ANewFileGetsTheModeOfTheUmask) {
     EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
     umask(old);
     EXPECT_EQ(StatOf(file).mode, 0640u);
+}
+
+// Files written on several threads at once each get the umask's mode, and the umask stays.
+TEST(FileReplacement, WritersOnSeveralThreadsKeepTheUmask) {
+    TempFolder dir;
+    constexpr int kThreads = 16, kFilesEach = 100;
+    std::vector<std::string> hosts, names;
+    for (int i = 0; i < kThreads * kFilesEach; ++i) {
+        hosts.push_back(dir.File("f" + std::to_string(i) + ".bmp"));
+        names.push_back(WinPath(hosts.back()));
+    }
+    imgdes img{};
+    ASSERT_EQ(allocimage(&img, 4, 4, 8), IL_OK);
+    const mode_t old = umask(027);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = static_cast<size_t>(t); i < names.size(); i += kThreads)
+                if (CodecOfType(IL_TYPE_BMP).save(names[i].c_str(), &img, 0) != IL_OK) ++failed;
+        });
+    for (std::thread& thread : threads) thread.join();
+    const mode_t after = umask(old);
+    freeimage(&img);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(after, 027u);
+    const auto otherMode = [](const std::string& host) { return StatOf(host).mode != 0640u; };
+    EXPECT_EQ(std::count_if(hosts.begin(), hosts.end(), otherMode), 0) << "files without the umask's mode";
 }
 
 // Bytes this process has read from files so far.

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -235,42 +236,87 @@ TEST_F(AviPlayer, SaveCommandsWaitForPauseThenSaveTheFrameShown) {
     });
 }
 
-// Each exported frame file is what the saving step makes of ffmpeg's own frame; the export
-// asks first and returns to the frame shown before.
+// Each exported frame file, BMP or JPG, is what the saving step makes of ffmpeg's own
+// frame; the export asks first and returns to the frame shown before.
 TEST_F(AviPlayer, ExportWritesEveryFrameAsFfmpegDecodesIt) {
     REQUIRE_FFMPEG();
     Watchdog watchdog(30000);
+    struct Command {
+        TMenuItem* TfrmAvi::*item;
+        const char* extension;
+        const char* question;
+    };
+    const Command commands[] = {
+        {&TfrmAvi::mnuSaveAllFramesBMP, "bmp",
+         "This will create 12 files, take up approximately 221K bytes on your hard drive and probably take quite a "
+         "while.  Are you sure you want to do this?"},
+        {&TfrmAvi::mnuSaveAllFramesJPG, "jpg",
+         "This will create 12 files, could take up approximately 122K bytes on your hard drive and probably take "
+         "quite a while.  Are you sure you want to do this?"},
+    };
     for (const char* codec : {"-c:v mjpeg", "-c:v mpeg4 -vtag xvid -bf 2 -g 5"}) {
-        SCOPED_TRACE(codec);
-        MessageBoxScript boxes;
-        boxes.Expect(IDYES).Expect(IDOK);
-        Play("my.clip.avi", {codec, 12}, [] {
-            frmAvi->media1->SetPosition(4);
-            frmAvi->mnuSaveAllFramesBMP->Click();
-            EXPECT_EQ(frmAvi->media1->Position(), 4);
-        });
-        ASSERT_EQ(boxes.texts().size(), 2u);
-        EXPECT_EQ(boxes.texts()[0],
-                  "This will create 12 files, take up approximately 221K bytes on your hard drive and probably take "
-                  "quite a while.  Are you sure you want to do this?");
-        EXPECT_EQ(boxes.texts()[1], "Saved all frames to disk!");
-        EXPECT_FALSE(SlotHeld(kImage1)) << "the picture kept from frame to frame is released with the export";
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(codec) + " to " + command.extension);
+            MessageBoxScript boxes;
+            boxes.Expect(IDYES).Expect(IDOK);
+            Play("my.clip.avi", {codec, 12}, [&] {
+                frmAvi->media1->SetPosition(4);
+                (frmAvi->*command.item)->Click();
+                EXPECT_EQ(frmAvi->media1->Position(), 4);
+            });
+            ASSERT_EQ(boxes.texts().size(), 2u);
+            EXPECT_EQ(boxes.texts()[0], command.question);
+            EXPECT_EQ(boxes.texts()[1], "Saved all frames to disk!");
+            EXPECT_FALSE(SlotHeld(kImage1)) << "the picture kept from frame to frame is released with the export";
 
-        const std::vector<QImage> expected = FfmpegFrames(folder_.File("my.clip.avi"), 96, 64);
-        ASSERT_EQ(expected.size(), 12u);
-        for (int n = 0; n < 12; ++n) {
-            ASSERT_EQ(allocimage(&Image1, 96, 64, 24), IL_OK);
-            MemoryFlags[0] = 1;
-            ASSERT_EQ(QImageToImage(expected[n], &Image1), IL_OK);
-            SaveImage("expected.bmp", 97);
-            freeimage(&Image1);
-            MemoryFlags[0] = 0;
-            EXPECT_EQ(ReadBytes(folder_.File("my_" + std::to_string(n) + ".bmp")), ReadBytes(folder_.File("expected.bmp")))
-                << "frame " << n;
+            const std::vector<QImage> expected = FfmpegFrames(folder_.File("my.clip.avi"), 96, 64);
+            ASSERT_EQ(expected.size(), 12u);
+            const std::string extension = command.extension;
+            for (int n = 0; n < 12; ++n) {
+                ASSERT_EQ(allocimage(&Image1, 96, 64, 24), IL_OK);
+                MemoryFlags[0] = 1;
+                ASSERT_EQ(QImageToImage(expected[n], &Image1), IL_OK);
+                SaveImage("expected." + extension, 97);
+                freeimage(&Image1);
+                MemoryFlags[0] = 0;
+                EXPECT_EQ(ReadBytes(folder_.File("my_" + std::to_string(n) + "." + extension)),
+                          ReadBytes(folder_.File("expected." + extension)))
+                    << "frame " << n;
+            }
+            EXPECT_NE(access(folder_.File("my_12." + extension).c_str(), F_OK), 0);
+            EXPECT_EQ(win::LiveGdiObjects(), 0) << "the capture leaves no drawing objects behind";
         }
-        EXPECT_NE(access(folder_.File("my_12.bmp").c_str(), F_OK), 0);
-        EXPECT_EQ(win::LiveGdiObjects(), 0) << "the capture leaves no drawing objects behind";
     }
+}
+
+// Frames are written beside the decoding, yet a frame that cannot be written is reported
+// in its turn, once, and the export goes on with the next; nothing is left half-written.
+TEST_F(AviPlayer, ExportReportsEachFrameThatCannotBeWrittenInFrameOrderAndGoesOn) {
+    REQUIRE_FFMPEG();
+    Watchdog watchdog(30000);
+    ASSERT_EQ(mkdir(folder_.File("clip_2.bmp").c_str(), 0755), 0);
+    WriteBytes(folder_.File("clip_8.bmp"), {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(folder_.File("clip_8.bmp").c_str(), 0444), 0);
+    MessageBoxScript boxes;
+    boxes.Expect(IDYES).Expect(IDOK).Expect(IDOK).Expect(IDOK);
+    Play("clip.avi", {"-c:v mjpeg", 9}, [] {
+        frmAvi->media1->Stop();
+        frmAvi->mnuSaveAllFramesBMP->Click();
+    });
+    ASSERT_EQ(boxes.texts().size(), 4u);
+    EXPECT_EQ(boxes.texts()[1], "Cannot create the file 'clip_2.bmp'.");
+    EXPECT_EQ(boxes.texts()[2], "Cannot create the file 'clip_8.bmp'.");
+    EXPECT_EQ(boxes.texts()[3], "Saved all frames to disk!");
+    for (int n : {0, 1, 3, 4, 5, 6, 7}) {
+        BmpInfo info{};
+        EXPECT_EQ(bmpinfo(("clip_" + std::to_string(n) + ".bmp").c_str(), &info), IL_OK) << "frame " << n;
+    }
+    EXPECT_EQ(ReadBytes(folder_.File("clip_8.bmp")), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++files;
+    EXPECT_EQ(files, 10u) << "the movie, the folder and the old file in the way, the 7 frames, and no temporary file";
+    EXPECT_FALSE(SlotHeld(kImage1));
+    EXPECT_FALSE(SlotHeld(kImageEight));
 }
 
 TEST_F(AviPlayer, AnsweringNoToTheEstimateSavesNothing) {

@@ -2,6 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/win/files.h"
 #include "support.h"
 
@@ -38,6 +44,28 @@ TEST(DriveTable, MapsWindowsPathsBothWays) {
     ASSERT_TRUE(win::ToWindowsPath("/usr/share", winPath));
     EXPECT_EQ(winPath, "C:\\usr\\share");
     EXPECT_FALSE(win::ToWindowsPath("/tmp/back\\slash", winPath));
+}
+
+// Files are written on several threads at once: the table, read on first use, is read
+// right when that use comes from all of them together.
+TEST(DriveTable, FirstUsedFromSeveralThreadsAtOnce) {
+    TempFolder pics;
+    DriveTable drives("C=/;D=" + pics.path());
+    constexpr int kThreads = 8, kRounds = 200;
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < kRounds; ++round) {
+        win::ReloadDrives();
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                start.arrive_and_wait();
+                std::string host;
+                if (!win::ToHostPath("D:\\a.bmp", host) || host != pics.path() + "/a.bmp") ++wrong;
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Files, OpenLengthDeleteByWindowsPath) {
