@@ -407,13 +407,10 @@ void TfrmMain::cmdClearClick(TObject*) {
 // ---- Reading the file list ----
 
 bool ListedAsPicture(const std::string& name) {
-    // The list leaves out hidden names (a leading point), names that a Windows path cannot
-    // carry, and everything but regular files.
     std::string folder, path;
-    if (name.empty() || name[0] == '.' || name.find('\\') != std::string::npos || !win::GetCurrentFolder(folder))
-        return false;
+    if (!FileListShows(name, kPictureMask) || !win::GetCurrentFolder(folder)) return false;
     MakeFullPath(folder, name, path);
-    return MatchesMask(name, kPictureMask) && win::FileExists(path);
+    return win::FileExists(path);  // a regular file
 }
 
 void GetDirectoryInfo() {

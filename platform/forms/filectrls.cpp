@@ -123,11 +123,19 @@ bool MatchesAnyPattern(const std::string& name, const std::vector<std::string>& 
                        [&](const std::string& pattern) { return MatchesPattern(name, pattern); });
 }
 
+// The file list's rule for a file's name: not hidden, one a Windows path can carry, and
+// matching one of the patterns.
+bool ListsName(const std::string& name, const std::vector<std::string>& patterns) {
+    return !Hidden(name) && name.find('\\') == std::string::npos && MatchesAnyPattern(name, patterns);
+}
+
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
     return MatchesAnyPattern(name, MaskPatterns(mask));
 }
+
+bool FileListShows(const std::string& name, const std::string& mask) { return ListsName(name, MaskPatterns(mask)); }
 
 std::string NormalFolder(const std::string& folder, const std::string& base) {
     std::string path = folder;
@@ -337,7 +345,7 @@ void TFileListBox::ReadFileNames() {
     if (win::ListFolder(directory_, files, folders)) {
         const std::vector<std::string> patterns = MaskPatterns(mask_);
         for (std::string& name : files)
-            if (!Hidden(name) && MatchesAnyPattern(name, patterns)) names_.push_back(std::move(name));
+            if (ListsName(name, patterns)) names_.push_back(std::move(name));
         SortNoCase(names_);
     }
     QStringList texts;
