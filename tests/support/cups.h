@@ -9,9 +9,10 @@
 
 // Starts cupsd with its configuration, spool, cache, state, logs and socket in a
 // temporary folder, and points CUPS_SERVER (and HOME, for lpoptions) of this process at
-// it, so that lpadmin, lpstat and the program's own calls reach it. cups-pdf writes into OutputFolder(): its configuration file, which it reads only
-// from the host's fixed place, is bound over in a mount namespace of the scheduler's
-// own. Ends the scheduler and restores the settings when destroyed.
+// it, so that lpadmin, lpstat and the program's own calls reach it. cups-pdf writes into
+// OutputFolder(): its configuration file, which it reads only from the host's fixed
+// place, is bound over in a mount namespace of the scheduler's own. Ends the scheduler
+// and restores the settings when destroyed.
 class PrivateCups {
 public:
     PrivateCups();
