@@ -201,6 +201,8 @@ void TfrmAvi::SaveAllFrames(const char* extension, int divisor, const char* ques
 // order, and the export goes on.
 void TfrmAvi::ExportFrames(const std::string& base, const char* extension) {
     const TRect area = media1->DisplayRect();
+    // The frames share the capture's palette: the writers, declared after the capture, end
+    // before it.
     FrameCapture capture;
     // Per pixel, 4 bytes of bitmap, 3 of picture and 1 of its 8-bit copy.
     FrameWriters writers(size_t{8} * static_cast<size_t>(area.Right) * static_cast<size_t>(area.Bottom));

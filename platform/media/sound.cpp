@@ -14,7 +14,7 @@ SoundOutputMaker& OutputMaker() {
 std::unique_ptr<SoundOutput> DesktopOutput() {
     using Maker = SoundOutput* (*)();
     std::string why;
-    const auto maker = reinterpret_cast<Maker>(ModuleEntry("zelk_ffmpeg", "ZelkNewSoundOutput", why));
+    const auto maker = reinterpret_cast<Maker>(ModuleEntry(kMovieModule, "ZelkNewSoundOutput", why));
     return std::unique_ptr<SoundOutput>(maker ? maker() : nullptr);
 }
 

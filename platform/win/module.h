@@ -6,7 +6,10 @@
 #pragma once
 #include <string>
 
-// The entry point `name` of the module `module` (as "zelk_ffmpeg"), the module loaded first
+// The movie module's name.
+constexpr const char* kMovieModule = "zelk_ffmpeg";
+
+// The entry point `name` of the module `module` (as kMovieModule), the module loaded first
 // if it is not yet; nullptr, with `why` set, when the module or the entry point cannot be
 // found.
 void* ModuleEntry(const std::string& module, const char* name, std::string& why);
