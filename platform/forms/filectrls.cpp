@@ -131,10 +131,6 @@ bool ListsName(const std::string& name, const std::vector<std::string>& patterns
 
 }  // namespace
 
-bool MatchesMask(const std::string& name, const std::string& mask) {
-    return MatchesAnyPattern(name, MaskPatterns(mask));
-}
-
 bool FileListShows(const std::string& name, const std::string& mask) { return ListsName(name, MaskPatterns(mask)); }
 
 std::string NormalFolder(const std::string& folder, const std::string& base) {

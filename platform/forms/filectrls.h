@@ -117,10 +117,9 @@ private:
     bool multiSelect_ = false;
 };
 
-// True when the name matches one of the mask's patterns (see TFileListBox::SetMask).
-bool MatchesMask(const std::string& name, const std::string& mask);
 // True when the file list shows a file of this name under the mask, if it is a regular
-// file of its folder: not hidden, a name a Windows path can carry, matching the mask.
+// file of its folder: not hidden, a name a Windows path can carry, matching one of the
+// mask's patterns (see TFileListBox::SetMask).
 bool FileListShows(const std::string& name, const std::string& mask);
 // The folder as the controls give it: drive letter upper case, "." and ".." resolved, no
 // trailing backslash except at a root. A path without a drive is taken from `base`.

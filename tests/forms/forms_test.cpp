@@ -94,10 +94,10 @@ TEST(FileListBox, ListsMatchingNamesSortedWithoutCase) {
     std::vector<std::string> expected = {"A.bmp", "a.BMP", "b.JPG", "B_.bmp", "c.tif", "d.tiff", "x.avi", "z.Pcx"};
     EXPECT_EQ(list.Items(), expected);
     EXPECT_EQ(list.ItemIndex(), -1);
-    EXPECT_TRUE(MatchesMask("photo.jpg", "*.*"));
-    EXPECT_TRUE(MatchesMask("readme", "*.*"));
-    EXPECT_TRUE(MatchesMask("a1.bmp", "a?.BMP"));
-    EXPECT_FALSE(MatchesMask("a12.bmp", "a?.bmp"));
+    EXPECT_TRUE(FileListShows("photo.jpg", "*.*"));
+    EXPECT_TRUE(FileListShows("readme", "*.*"));
+    EXPECT_TRUE(FileListShows("a1.bmp", "a?.BMP"));
+    EXPECT_FALSE(FileListShows("a12.bmp", "a?.bmp"));
 }
 
 TEST(FileListBox, EveryReadingAndEveryMoveRaisesChange) {
