@@ -116,10 +116,8 @@ int32_t FrameCapture::Save(const std::string& fileName, int32_t announce) {
 bool FrameCapture::TakeIntoImage1() {
     int width = 0, height = 0, bitsPerPixel = 0;
     if (!Grab(bitmap_, width, height, bitsPerPixel)) return false;
-    if (!SlotHeld(kImage1) || !HasShape(&Image1, width, height, bitsPerPixel)) {
-        FreeImageMemory({kImage1, kEndOfSlots});
-        if (!AllocateSlot(kImage1, width, height, bitsPerPixel)) return Failed(kNoMemory);
-    }
+    FreeImageMemory({kImage1, kEndOfSlots});
+    if (!AllocateSlot(kImage1, width, height, bitsPerPixel)) return Failed(kNoMemory);
     if (!FillPicture(bitmap_, palette_, &Image1)) {
         FreeImageMemory({kImage1, kEndOfSlots});
         return Failed(kCannotProcess);

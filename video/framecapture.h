@@ -17,9 +17,9 @@ struct ExportFrame {
 };
 
 // Takes the frames shown in the player one after another. The drawing objects of the
-// capture, and the picture in Image1 of Save, are made for the first frame and kept for
-// the next ones of the same size, so that an export of every frame does not allocate and
-// fill fresh buffers for each; they are released when the capture ends.
+// capture are made for the first frame and kept for the next ones, so that an export of
+// every frame does not make them for each; they, and the picture that Save puts in
+// Image1, are released when the capture ends.
 class FrameCapture {
 public:
     FrameCapture() = default;
