@@ -1,27 +1,34 @@
 // Whole-file reading and the renaming file writer.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "internal.h"
 #include "platform/win/files.h"
 
 namespace {
 
-// The process's file creation mask. Reading it sets it, so writers on several threads
-// read it one at a time: two reads at once could leave it at 0.
-mode_t CreationMask() {
-    static std::mutex reading;
-    std::lock_guard lock(reading);
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+// A new file beside `target`, to be renamed over it, made with `mode` as a new file of
+// the program is (the kernel applies the creation mask and the folder's default access
+// list); -1 when none can be made.
+int CreateFileBeside(const std::string& target, mode_t mode, std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint32_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".zelk-%06x", random & 0xffffffu);
+        path = target + suffix;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 // The file a save replaces: a symbolic link is followed to the file it finally names, so
@@ -135,16 +142,12 @@ int FileWriter::Open(const char* winPath) {
     struct stat old {};
     const bool replacing = stat(targetPath_.c_str(), &old) == 0;
     if (replacing && (S_ISDIR(old.st_mode) || IsReadOnlyFile(old))) return IL_CANNOT_CREATE;
-    // mkstemp creates the file for its owner alone; it gets its final owner and mode
-    // before anything is written to it.
-    std::string pattern = targetPath_ + ".zelk-XXXXXX";
-    int fd = mkstemp(pattern.data());
+    // A file that replaces another is made for its owner alone, and gets the old file's
+    // owner and mode before anything is written to it.
+    std::string pattern;
+    int fd = CreateFileBeside(targetPath_, replacing ? 0600 : 0666, pattern);
     if (fd < 0) return IL_CANNOT_CREATE;
-    if (replacing) {
-        TakeOwnerAndMode(fd, old);
-    } else {
-        fchmod(fd, 0666 & ~CreationMask());
-    }
+    if (replacing) TakeOwnerAndMode(fd, old);
     file_ = fdopen(fd, "wb");
     if (!file_) {
         close(fd);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 
 namespace win {
 namespace {
@@ -83,24 +86,155 @@ uint32_t HostTicks() {
 
 uint32_t (*g_tickSource)() = HostTicks;
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
+std::string LowerLetters(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
 }
 
-// The name in the host folder that equals `name` but for the case of the letters A to Z;
-// of several, the first in byte order. Empty when there is none.
-std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return {};
-    std::string found;
-    while (dirent* e = readdir(dir)) {
-        std::string entry = e->d_name;
-        if (SameIgnoringCase(entry, name) && (found.empty() || entry < found)) found = entry;
+// What a folder's identity and change times were when they were last taken: an entry
+// added, removed or renamed changes them.
+struct FolderStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed {}, modified {};
+
+    bool operator==(const FolderStamp& o) const {
+        return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
     }
-    closedir(dir);
-    return found;
+};
+
+bool StampOf(const std::string& folder, FolderStamp& stamp) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return false;
+    stamp = {st.st_dev, st.st_ino, st.st_ctim, st.st_mtim};
+    return true;
+}
+
+size_t HashOfLowered(const char* name) { return std::hash<std::string>{}(LowerLetters(name)); }
+
+// The name in the host folder that equals `name` but for the case of the letters A to Z;
+// of several, the first in byte order. Every new file needs this answer, often several
+// times, and reading a large folder for each file of a batch written into it costs time
+// in the square of its size. So the folder last read keeps the hashes of its names with
+// their letters lowered, kept up to date from the kernel's notices of names added and
+// removed by any process of this machine, and a name whose hash is not among them is
+// answered without reading the folder. A change of the folder's stamp that no notice
+// explains (another machine's, on a network file system), lost notices, or a hash found
+// read the folder again. Errors only ever make a name look present, which costs a reading.
+class CaseFolder {
+public:
+    ~CaseFolder() { StopNotices(); }
+
+    std::string Find(const std::string& folder, const std::string& name) {
+        const std::string lowered = LowerLetters(name);
+        std::lock_guard lock(using_);
+        if (owner_ != getpid()) StopNotices();  // a forked process shares the parent's queue
+        FolderStamp stamp;
+        if (!StampOf(folder, stamp)) return {};
+        const bool noticed = TakeNotices(true);
+        const bool known = folder == folder_ && (stamp == stamp_ || (noticed && watching_));
+        if (known && !Holds(std::hash<std::string>{}(lowered))) {
+            stamp_ = stamp;
+            return {};
+        }
+        return Read(folder, stamp, lowered);
+    }
+
+private:
+    // Reads the folder, keeping the hashes of its names, and returns the first match of
+    // `lowered`. The folder is watched before it is read, so no change is missed.
+    std::string Read(const std::string& folder, const FolderStamp& stamp, const std::string& lowered) {
+        Watch(folder);
+        folder_.clear();
+        hashes_.clear();
+        changes_.clear();
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return {};
+        std::string found;
+        while (dirent* e = readdir(dir)) {
+            std::string entry = LowerLetters(e->d_name);
+            hashes_.push_back(std::hash<std::string>{}(entry));
+            if (entry == lowered && (found.empty() || std::string(e->d_name) < found)) found = e->d_name;
+        }
+        closedir(dir);
+        std::sort(hashes_.begin(), hashes_.end());
+        // A name removed while the folder was read may or may not have been listed: only
+        // the names added then are counted.
+        TakeNotices(false);
+        folder_ = folder;
+        stamp_ = stamp;  // taken before reading: a change while reading is seen next time
+        return found;
+    }
+
+    void Watch(const std::string& folder) {
+        if (notices_ < 0) {
+            notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            owner_ = getpid();
+        }
+        if (notices_ < 0) return;
+        if (watching_) inotify_rm_watch(notices_, watch_);
+        watch_ = inotify_add_watch(notices_, folder.c_str(),
+                                   IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+        watching_ = watch_ >= 0;
+        TakeNotices(false);  // of the folder watched before, or before the reading
+    }
+
+    void StopNotices() {
+        if (notices_ >= 0) close(notices_);
+        notices_ = -1;
+        watching_ = false;
+        folder_.clear();
+    }
+
+    // Applies the notices that came since the last call, names removed only when
+    // `removals`; true when there were any. A notice that the watch ended or that
+    // notices were lost stops the watching.
+    bool TakeNotices(bool removals) {
+        if (notices_ < 0) return false;
+        alignas(inotify_event) char buffer[16384];
+        bool any = false;
+        for (ssize_t got; (got = read(notices_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) watching_ = false;
+                if (e->wd != watch_) continue;
+                any = true;
+                if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watching_ = false;
+                else if (e->len && (e->mask & (IN_CREATE | IN_MOVED_TO))) Count(HashOfLowered(e->name), 1);
+                else if (e->len && removals) Count(HashOfLowered(e->name), -1);
+            }
+        }
+        return any;
+    }
+
+    void Count(size_t hash, ptrdiff_t change) {
+        const auto it = changes_.try_emplace(hash, 0).first;
+        if ((it->second += change) == 0) changes_.erase(it);  // a passing name, as a temporary file's
+    }
+
+    bool Holds(size_t hash) const {
+        const auto [first, last] = std::equal_range(hashes_.begin(), hashes_.end(), hash);
+        const auto change = changes_.find(hash);
+        return (last - first) + (change == changes_.end() ? 0 : change->second) > 0;
+    }
+
+    std::mutex using_;  // pictures are written on several threads
+    std::string folder_;
+    FolderStamp stamp_;
+    std::vector<size_t> hashes_;                     // sorted, as the folder was read
+    std::unordered_map<size_t, ptrdiff_t> changes_;  // names added (+) and removed (-) since
+    int notices_ = -1, watch_ = -1;
+    pid_t owner_ = 0;
+    bool watching_ = false;
+};
+
+std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
+    static CaseFolder lastRead;
+    return lastRead.Find(folder.empty() ? "." : folder, name);
 }
 
 // Windows finds a file whatever the case of its name. A host path that does not exist as

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,22 @@ TEST(FileReplacement, SyncsTheNewFileBeforeTheRenameAndTheFolderAfter) {
 TEST(FileReplacement, ANewFileGetsTheModeOfTheUmask) {
     TempFolder dir;
     const mode_t old = umask(027);
+    const std::string file = dir.File("new.bmp");
+    EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
+    umask(old);
+    EXPECT_EQ(StatOf(file).mode, 0640u);
+}
+
+// In a folder with a default access list, a new file gets the list's mode, as the files
+// of other programs do, and not the umask's.
+TEST(FileReplacement, ANewFileTakesTheFolderDefaultAccessList) {
+    TempFolder dir;
+    // The kernel's form of an access list: a version, then tag, permissions and id of each
+    // entry. Owner read and write, group read, others nothing.
+    const uint32_t list[] = {2, 0x0001 | 6u << 16, ~0u, 0x0004 | 4u << 16, ~0u, 0x0020 | 0u << 16, ~0u};
+    if (setxattr(dir.path().c_str(), "system.posix_acl_default", list, sizeof list, 0) != 0)
+        GTEST_SKIP() << "no access lists on this file system";
+    const mode_t old = umask(077);
     const std::string file = dir.File("new.bmp");
     EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
     umask(old);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -166,4 +167,42 @@ TEST(Files, ANameThatIsNotThereAsGivenFindsTheOneThatDiffersOnlyInCase) {
     std::free(cwd);
     ASSERT_TRUE(win::DeleteFile("D:\\Pics\\PHOTO.BMP"));
     EXPECT_FALSE(win::FileExists("D:\\Pics\\photo.bmp"));
+}
+
+// The folder's names are kept between calls: names another process adds or removes, and
+// names added by a process forked after the folder was read, are still found.
+TEST(Files, NamesDifferingInCaseAreFoundAfterTheFolderChanges) {
+    TempFolder dir;
+    DriveTable drives("C=/;D=" + dir.path());
+    for (int i = 0; i < 300; ++i) WriteBytes(dir.File("f" + std::to_string(i) + ".bmp"), {1});
+    const auto host = [](const char* win) {
+        std::string path;
+        EXPECT_TRUE(win::ToHostPath(win, path)) << win;
+        return path;
+    };
+    EXPECT_EQ(host("D:\\NEW.TGA"), dir.File("NEW.TGA")) << "nothing of that name yet";
+
+    WriteBytes(dir.File("New.tga"), {1});
+    EXPECT_EQ(host("D:\\NEW.TGA"), dir.File("New.tga")) << "a name added since";
+    ASSERT_EQ(rename(dir.File("New.tga").c_str(), dir.File("moved.tga").c_str()), 0);
+    EXPECT_EQ(host("D:\\NEW.TGA"), dir.File("NEW.TGA")) << "a name renamed away";
+    EXPECT_EQ(host("D:\\MOVED.TGA"), dir.File("moved.tga")) << "the name it was renamed to";
+    ASSERT_EQ(unlink(dir.File("moved.tga").c_str()), 0);
+    EXPECT_EQ(host("D:\\MOVED.TGA"), dir.File("MOVED.TGA")) << "a name removed";
+
+    // A process forked after the folder was read shares nothing of the reading with this
+    // one: it adds a name and looks up another, and this one still finds the name added.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::FILE* f = std::fopen((dir.path() + "/Forked.tga").c_str(), "wb");
+        std::string path;
+        const bool found = f && win::ToHostPath("D:\\ABSENT.TGA", path) && path == dir.path() + "/ABSENT.TGA";
+        if (f) std::fclose(f);
+        _exit(found ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    WriteBytes(dir.File("other.tga"), {1});  // a change this process is told of, after the child's
+    EXPECT_EQ(host("D:\\FORKED.TGA"), dir.File("Forked.tga")) << "this process found the name the child added";
 }
