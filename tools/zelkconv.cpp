@@ -326,8 +326,8 @@ void ConvertAll(const std::vector<Job>& jobs, const ConvertSettings& settings, c
     for (const Job& job : jobs) Convert(job, settings, chosen);
 }
 
-// Files that share a target stay in one process, in their order, so the result is the
-// same as one file at a time. Each process sends its files' messages to this one, which
+// Files that share a target (names that differ only in case are one file, as on Windows)
+// stay in one process, in their order, so the result is the same as one file at a time. Each process sends its files' messages to this one, which
 // prints them in the order of the files given.
 bool ConvertInProcesses(const std::vector<Job>& jobs, const ConvertSettings& settings, const ConversionSources& chosen,
                         int processes) {
@@ -338,6 +338,7 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const ConvertSettings& set
         StripPath(job.source.win, name);
         const bool written =
             job.source.error.empty() && ConversionTarget(job.targetFolder, name, settings.type, target);
+        StringToUpper(target);
         auto [it, added] = groupOfTarget.try_emplace(written ? target : job.source.shown + "\n", groups.size());
         if (added) groups.emplace_back();
         groups[it->second].push_back(job);

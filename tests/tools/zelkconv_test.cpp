@@ -118,6 +118,28 @@ TEST(Zelkconv, JobsGiveTheSameFilesAsOneAtATime) {
     }
 }
 
+// Names that differ only in case are one target, as on Windows: q.jpg and Q.tif are
+// converted in one process, in their order. Given to three processes apart, Q.tif would
+// be written first (after the small a.tga), while q.jpg waited behind the large x.tga.
+TEST(Zelkconv, JobsKeepTargetsThatDifferInCaseTogether) {
+    REQUIRE_TOOL(im, "/usr/bin/convert");
+    TempFolder one, many;
+    const std::pair<const char*, const char*> files[] = {
+        {"x.tga", "-size 2000x2000 gradient:red-blue"}, {"a.tga", "-size 9x9 plasma:"},
+        {"b.tga", "-size 9x9 plasma:"}, {"q.jpg", "-seed 1 -size 23x9 plasma:"}, {"Q.tif", "-seed 2 -size 23x9 plasma:"}};
+    std::string listOne, listMany;
+    for (const auto& [name, picture] : files) {
+        for (const TempFolder* d : {&one, &many})
+            ASSERT_EQ(RunCommand(im + " " + picture + " " + d->File(name)), 0);
+        listOne += " " + one.File(name);
+        listMany += " " + many.File(name);
+    }
+    EXPECT_EQ(Zelkconv("convert --to BMP --yes --jobs 1" + listOne), "0");
+    EXPECT_EQ(Zelkconv("convert --to BMP --yes --jobs 3" + listMany), "0");
+    EXPECT_FALSE(ReadBytes(one.File("q.BMP")).empty()) << "named as the first file that wrote it";
+    EXPECT_EQ(ReadBytes(one.File("q.BMP")), ReadBytes(many.File("q.BMP")));
+}
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
