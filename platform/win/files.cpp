@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,17 +114,42 @@ bool StampOf(const std::string& folder, FolderStamp& stamp) {
     return true;
 }
 
+// A file system that other machines change too, so that this one's kernel does not hear
+// of every change: network, cluster and user-space file systems.
+bool SharedWithOtherMachines(const std::string& folder) {
+    struct statfs fs {};
+    if (statfs(folder.c_str(), &fs) != 0) return true;
+    static constexpr unsigned long kShared[] = {
+        0x6969,      // NFS
+        0x517B,      // SMB
+        0xFE534D42,  // SMB2
+        0xFF534D42,  // CIFS
+        0x65735546,  // FUSE
+        0x01021997,  // 9P
+        0x5346414F,  // AFS
+        0x6B414653,  // kAFS
+        0x00C36400,  // Ceph
+        0x73757245,  // Coda
+        0x01161970,  // GFS2
+        0x7461636F,  // OCFS2
+        0x0BD00BD0,  // Lustre
+        0x47504653,  // GPFS
+    };
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFu;
+    return std::find(std::begin(kShared), std::end(kShared), type) != std::end(kShared);
+}
+
 size_t HashOfLowered(const char* name) { return std::hash<std::string>{}(LowerLetters(name)); }
 
 // The name in the host folder that equals `name` but for the case of the letters A to Z;
 // of several, the first in byte order. Every new file needs this answer, often several
 // times, and reading a large folder for each file of a batch written into it costs time
 // in the square of its size. So the folder last read keeps the hashes of its names with
-// their letters lowered, kept up to date from the kernel's notices of names added and
-// removed by any process of this machine, and a name whose hash is not among them is
-// answered without reading the folder. A change of the folder's stamp that no notice
-// explains (another machine's, on a network file system), lost notices, or a hash found
-// read the folder again. Errors only ever make a name look present, which costs a reading.
+// their letters lowered, and a name whose hash is not among them is answered without
+// reading the folder. On a file system of this machine alone the kernel's notices of
+// names added and removed (by any process) keep the hashes up to date; elsewhere they
+// hold while the folder's stamp is unchanged. Lost notices or a hash found read the
+// folder again. Errors only ever make a name look present, which costs a reading.
 class CaseFolder {
 public:
     ~CaseFolder() { StopNotices(); }
@@ -132,25 +158,35 @@ public:
         const std::string lowered = LowerLetters(name);
         std::lock_guard lock(using_);
         if (owner_ != getpid()) StopNotices();  // a forked process shares the parent's queue
-        FolderStamp stamp;
-        if (!StampOf(folder, stamp)) return {};
-        const bool noticed = TakeNotices(true);
-        const bool known = folder == folder_ && (stamp == stamp_ || (noticed && watching_));
-        if (known && !Holds(std::hash<std::string>{}(lowered))) {
-            stamp_ = stamp;
-            return {};
-        }
-        return Read(folder, stamp, lowered);
+        TakeNotices(true);
+        if (folder == folder_ && StillKnown() && !Holds(std::hash<std::string>{}(lowered))) return {};
+        return Read(folder, lowered);
     }
 
 private:
+    bool StillKnown() const {
+        FolderStamp stamp;
+        return shared_ ? StampOf(folder_, stamp) && stamp == stamp_ : watching_;
+    }
+
     // Reads the folder, keeping the hashes of its names, and returns the first match of
-    // `lowered`. The folder is watched before it is read, so no change is missed.
-    std::string Read(const std::string& folder, const FolderStamp& stamp, const std::string& lowered) {
-        Watch(folder);
+    // `lowered`. The folder is watched, or its stamp taken, before it is read, so that no
+    // change is missed.
+    std::string Read(const std::string& folder, const std::string& lowered) {
         folder_.clear();
         hashes_.clear();
         changes_.clear();
+        shared_ = SharedWithOtherMachines(folder);
+        if (shared_ ? !StampOf(folder, stamp_) : !Watch(folder)) return FirstMatch(folder, lowered);
+        std::string found = FirstMatch(folder, lowered);
+        // A name removed while the folder was read may or may not have been listed: only
+        // the names added then are counted.
+        TakeNotices(false);
+        folder_ = folder;
+        return found;
+    }
+
+    std::string FirstMatch(const std::string& folder, const std::string& lowered) {
         DIR* dir = opendir(folder.c_str());
         if (!dir) return {};
         std::string found;
@@ -161,25 +197,21 @@ private:
         }
         closedir(dir);
         std::sort(hashes_.begin(), hashes_.end());
-        // A name removed while the folder was read may or may not have been listed: only
-        // the names added then are counted.
-        TakeNotices(false);
-        folder_ = folder;
-        stamp_ = stamp;  // taken before reading: a change while reading is seen next time
         return found;
     }
 
-    void Watch(const std::string& folder) {
+    bool Watch(const std::string& folder) {
         if (notices_ < 0) {
             notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             owner_ = getpid();
         }
-        if (notices_ < 0) return;
+        if (notices_ < 0) return false;
         if (watching_) inotify_rm_watch(notices_, watch_);
         watch_ = inotify_add_watch(notices_, folder.c_str(),
                                    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
         watching_ = watch_ >= 0;
-        TakeNotices(false);  // of the folder watched before, or before the reading
+        TakeNotices(false);  // of the folder watched before
+        return watching_;
     }
 
     void StopNotices() {
@@ -190,25 +222,22 @@ private:
     }
 
     // Applies the notices that came since the last call, names removed only when
-    // `removals`; true when there were any. A notice that the watch ended or that
-    // notices were lost stops the watching.
-    bool TakeNotices(bool removals) {
-        if (notices_ < 0) return false;
+    // `removals`. A notice that the watch ended or that notices were lost stops the
+    // watching.
+    void TakeNotices(bool removals) {
+        if (notices_ < 0) return;
         alignas(inotify_event) char buffer[16384];
-        bool any = false;
         for (ssize_t got; (got = read(notices_, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < got;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) watching_ = false;
                 if (e->wd != watch_) continue;
-                any = true;
                 if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watching_ = false;
                 else if (e->len && (e->mask & (IN_CREATE | IN_MOVED_TO))) Count(HashOfLowered(e->name), 1);
                 else if (e->len && removals) Count(HashOfLowered(e->name), -1);
             }
         }
-        return any;
     }
 
     void Count(size_t hash, ptrdiff_t change) {
@@ -224,6 +253,7 @@ private:
 
     std::mutex using_;  // pictures are written on several threads
     std::string folder_;
+    bool shared_ = false;  // the folder's file system is changed by other machines too
     FolderStamp stamp_;
     std::vector<size_t> hashes_;                     // sorted, as the folder was read
     std::unordered_map<size_t, ptrdiff_t> changes_;  // names added (+) and removed (-) since
