@@ -206,6 +206,7 @@ TEST_F(ImagingTest, LoadGraphicTakesThePictureDecodedAheadOfTheSameFileOnly) {
                          : std::vector<uint8_t>();
     };
     for (const auto& c : cases) {
+        ImageDesc = {};
         std::string expected;
         LoadGraphic(Win(c.opened), c.opened, expected);
         const std::vector<uint8_t> expectedPixels = pixels();
