@@ -1,5 +1,8 @@
 #include "loadgraphic.h"
 
+#include <exception>
+#include <system_error>
+
 #include "graphictypes.h"
 #include "shell/common.h"
 #include "shell/globals.h"
@@ -39,12 +42,25 @@ void PictureAhead::Start(const std::string& path, const std::string& name) {
     Drop();
     path_ = path;
     name_ = name;
-    thread_ = std::thread(&PictureAhead::Decode, this);
+    try {
+        thread_ = std::thread(&PictureAhead::Decode, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the picture is decoded in the window, as without one.
+    }
 }
 
 // On the thread of its own: only the file, this object's members and the library, whose
 // allocation and failure reasons are safe on any thread.
 void PictureAhead::Decode() {
+    try {
+        DecodeFile();
+    } catch (const std::exception&) {  // no memory for a name: the window decodes it
+        freeimage(&picture_);
+        rc_ = IL_NO_MEMORY;
+    }
+}
+
+void PictureAhead::DecodeFile() {
     const uint32_t start = GetTickCount();
     rc_ = win::GetFileStamp(path_, stamp_) ? IL_OK : IL_CANNOT_OPEN;
     std::string extension;

@@ -33,6 +33,7 @@ public:
 
 private:
     void Decode();
+    void DecodeFile();
     void Join();
 
     std::thread thread_;
