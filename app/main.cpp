@@ -18,6 +18,7 @@
 
 #include "app/icon.h"
 #include "app/startup.h"
+#include "imaging/loadgraphic.h"
 #include "platform/win/qtwindowsystem.h"
 
 namespace {
@@ -125,16 +126,34 @@ bool GivenPlace(int argc, char** argv, std::string& place, std::string& error) {
     return true;
 }
 
-// Enters the folder given, or the folder of the file given (whose name then goes into
-// `file`); false, having said why, when it cannot be entered.
-bool EnterStartFolder(const std::string& place, std::string& file) {
-    std::string folder = place;
+// The folder to start in (empty for the current one) and the file to open (empty for
+// none) that the place given names: the folder itself, or a file's folder and its name.
+void SplitStartPlace(const std::string& place, std::string& folder, std::string& file) {
+    folder = place;
+    file.clear();
     struct stat st {};
     if (!place.empty() && stat(place.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         const size_t slash = place.find_last_of('/');
         folder = slash == std::string::npos ? "." : place.substr(0, slash + 1);
         file = place.substr(slash == std::string::npos ? 0 : slash + 1);
     }
+}
+
+// Decodes a picture given on a thread of its own while Qt starts. The arguments are read
+// as they stand before Qt takes its own options out; WinMain takes the picture only when
+// it opens the same file.
+void DecodeGivenPictureAhead(int argc, char** argv, PictureAhead& ahead) {
+    std::string place, error, folder, file;
+    if (!GivenPlace(argc, argv, place, error)) return;
+    SplitStartPlace(place, folder, file);
+    if (!file.empty()) DecodeStartPictureAhead(folder, file, ahead);
+}
+
+// Enters the folder given, or the folder of the file given (whose name then goes into
+// `file`); false, having said why, when it cannot be entered.
+bool EnterStartFolder(const std::string& place, std::string& file) {
+    std::string folder;
+    SplitStartPlace(place, folder, file);
     if (folder.empty() || chdir(folder.c_str()) == 0) return true;
     std::fprintf(stderr, "zelk: cannot start in '%s': %s\n", place.c_str(), std::strerror(errno));
     return false;
@@ -151,6 +170,8 @@ int main(int argc, char** argv) {
                      why.c_str());
         return 1;
     }
+    PictureAhead ahead;  // waited for on every way out, after the application has gone
+    DecodeGivenPictureAhead(argc, argv, ahead);
     // The menus stay in their windows, whose sizes count them, rather than going to a
     // desktop's global menu bar, which Qt would first look for over D-Bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -160,5 +181,5 @@ int main(int argc, char** argv) {
     if (!EnterStartFolder(place, file)) return 1;
     QApplication::setWindowIcon(ZelkIcon());
     win::UseQtWindowSystem();
-    return WinMain(file);
+    return WinMain(file, ahead);
 }

@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdlib>
 #include <exception>
 
 #include "browser/frmMain.h"
+#include "imaging/loadgraphic.h"
 #include "platform/forms/application.h"
 #include "platform/win/files.h"
 #include "printing/frmPrint.h"
@@ -55,7 +57,7 @@ private:
 // A picture given at start-up shows first, and the browser is made and shown behind it
 // once the picture is on the screen; the browser then goes on as after a double click on
 // the file. False, with nothing shown, when the picture cannot be loaded.
-bool ViewStartPictureFirst(const std::string& name) {
+bool ViewStartPictureFirst(const std::string& name, PictureAhead& ahead) {
     win::GetCurrentFolder(gszCurrentGraphicPath);
     MakeFullPath(gszCurrentGraphicPath, name, gszGraphicFile);
     GetWindowEdges();
@@ -63,7 +65,7 @@ bool ViewStartPictureFirst(const std::string& name) {
     Application->PrepareWindows();
     PaintWatch painted(frmImage);
     std::string message;
-    if (!BeginViewGraphic(gszGraphicFile, name, message)) return false;
+    if (!BeginViewGraphic(gszGraphicFile, name, message, ahead)) return false;
     painted.Wait();
     CreateForms();
     frmMain->Show();
@@ -84,11 +86,28 @@ void CreateForms() {
     Application->CreateForm(frmAvi);
 }
 
+void DecodeStartPictureAhead(const std::string& hostFolder, const std::string& name, PictureAhead& ahead) {
+    // The folder as the current folder names it once the program has entered it.
+    char* real = realpath(hostFolder.c_str(), nullptr);
+    std::string folder, path;
+    const bool named = real && win::ToWindowsPath(real, folder);
+    std::free(real);
+    if (!named || !ListedAsPicture(folder, name)) return;
+    MakeFullPath(folder, name, path);
+    ahead.Start(path, name);
+}
+
 int WinMain(const std::string& startFile) {
+    PictureAhead none;
+    return WinMain(startFile, none);
+}
+
+int WinMain(const std::string& startFile, PictureAhead& ahead) {
     try {
         Application->Initialize();
         Application->Title = "Zelk for Windows 3.01";
-        if (!ListedAsPicture(startFile) || !ViewStartPictureFirst(startFile)) {
+        if (!ListedAsPicture(startFile) || !ViewStartPictureFirst(startFile, ahead)) {
+            ahead.Drop();  // its memory is the browser's to use
             // Anything else given opens once the browser shows its folder, as a double
             // click opens it; a picture that cannot be loaded is reported there.
             CreateForms();

@@ -407,8 +407,13 @@ void TfrmMain::cmdClearClick(TObject*) {
 // ---- Reading the file list ----
 
 bool ListedAsPicture(const std::string& name) {
-    std::string folder, path;
-    if (!FileListShows(name, kPictureMask) || !win::GetCurrentFolder(folder)) return false;
+    std::string folder;
+    return win::GetCurrentFolder(folder) && ListedAsPicture(folder, name);
+}
+
+bool ListedAsPicture(const std::string& folder, const std::string& name) {
+    std::string path;
+    if (!FileListShows(name, kPictureMask)) return false;
     MakeFullPath(folder, name, path);
     return win::FileExists(path);  // a regular file
 }

@@ -86,9 +86,11 @@ private:
     void ConnectEvents();
 };
 
-// Whether the file list, once made, shows the file of that name in the current folder as
-// a picture: a picture given at start-up opens before the browser is made.
+// Whether the file list, once made, shows the file of that name in the current folder (or
+// in the Windows folder given) as a picture: a picture given at start-up opens before the
+// browser is made.
 bool ListedAsPicture(const std::string& name);
+bool ListedAsPicture(const std::string& folder, const std::string& name);
 // The number of files in the file list and their total size in bytes, into giDirFiles
 // and glDirSize.
 void GetDirectoryInfo();

@@ -31,15 +31,30 @@ void FreeImageMemory(std::initializer_list<int> slots) {
     }
 }
 
-int GetMemoryForImage(const std::string& /*path*/, const std::string& extension) {
-    GraphicSize size = GetInfoSize(extension);
-    int rc = allocimage(&Image1, size.width, size.height, size.bits);
+namespace {
+
+void DescribeImage1(const GraphicSize& size) {
     ImageDesc.iBitsPerPixel = size.bits;
     ImageDesc.iWidth = size.width;
     ImageDesc.iHeight = size.height;
+}
+
+}  // namespace
+
+int GetMemoryForImage(const std::string& /*path*/, const std::string& extension) {
+    GraphicSize size = GetInfoSize(extension);
+    int rc = allocimage(&Image1, size.width, size.height, size.bits);
+    DescribeImage1(size);
     if (rc != IL_OK) return 1;
     MarkSlotHeld(kImage1);
     return 0;
+}
+
+void AdoptImage1(imgdes& picture) {
+    Image1 = picture;
+    picture = {};
+    DescribeImage1({ImageWidth(&Image1), ImageHeight(&Image1), ImageBits(&Image1)});
+    MarkSlotHeld(kImage1);
 }
 
 int GetMemoryForImage2(const std::string& /*path*/, const std::string& extension) {

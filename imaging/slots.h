@@ -23,6 +23,9 @@ void FreeImageMemory(std::initializer_list<int> slots);
 // extension; 0 on success, 1 on failure.
 int GetMemoryForImage(const std::string& path, const std::string& extension);
 int GetMemoryForImage2(const std::string& path, const std::string& extension);
+// Puts a picture decoded into a descriptor of its own into Image1, which holds none, as
+// GetMemoryForImage and a load would leave it (ImageDesc included); `picture` is left empty.
+void AdoptImage1(imgdes& picture);
 void BackupImage();
 // Allocates a slot at a size and depth of the caller's and marks it; false when the
 // library refuses, the slot then being empty.

@@ -25,18 +25,20 @@ int ScreenPixels(int logical) {
 
 void ViewGraphic(const std::string& path, const std::string& name) {
     std::string message;
-    if (!BeginViewGraphic(path, name, message)) {
+    PictureAhead none;
+    if (!BeginViewGraphic(path, name, message, none)) {
         ErrorMessage(message);
         return;
     }
     EndViewGraphic();
 }
 
-bool BeginViewGraphic(const std::string& path, const std::string& name, std::string& message) {
+bool BeginViewGraphic(const std::string& path, const std::string& name, std::string& message, PictureAhead& ahead) {
     WaitCursor();
     StopWatch(0);
-    LoadGraphic(path, name, message);
-    const double seconds = StopWatch(1);
+    double aheadSeconds = -1;
+    LoadGraphic(path, name, message, ahead, aheadSeconds);
+    const double seconds = aheadSeconds >= 0 ? aheadSeconds : StopWatch(1);
     if (!message.empty()) return false;
     SetupDisplay(name);
     ImageDesc.szFileName = name;

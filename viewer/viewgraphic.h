@@ -3,13 +3,16 @@
 #pragma once
 #include <string>
 
+class PictureAhead;
+
 // path: the file's full path; name: its bare name. Returns when the image window has closed.
 void ViewGraphic(const std::string& path, const std::string& name);
 // ViewGraphic in two halves, for a picture that shows while more is made behind it.
 // BeginViewGraphic loads the file and shows the image window with it, modal, without
 // waiting; false, with `message` set and nothing shown, when the file cannot be loaded.
-// EndViewGraphic waits for that window to close and lets the picture go.
-bool BeginViewGraphic(const std::string& path, const std::string& name, std::string& message);
+// EndViewGraphic waits for that window to close and lets the picture go. The picture that
+// `ahead` decoded is taken when it is of this file (LoadGraphic).
+bool BeginViewGraphic(const std::string& path, const std::string& name, std::string& message, PictureAhead& ahead);
 void EndViewGraphic();
 // Border, caption "name(W x H x bits)", the header read again, and SizeImageForm.
 void SetupDisplay(const std::string& name);

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 
 #include "browser_fixture.h"
+#include "imaging/loadgraphic.h"
 #include "modal.h"
 #include "platform/win/files.h"
 #include "viewer/frmImage.h"
@@ -15,6 +17,33 @@
 namespace {
 
 class StartFile : public BrowserCommands {};
+
+// Each start, with the picture decoded on a thread of its own while the program starts
+// (true) and without (false): what the user sees is the same.
+class StartFileDecodedAhead : public StartFile, public ::testing::WithParamInterface<bool> {
+protected:
+    int StartOn(const std::string& name) {
+        if (GetParam()) DecodeStartPictureAhead(Host(""), name, ahead_);
+        const int result = WinMain(name, ahead_);
+        imgdes left {};
+        LoadNotes notes;
+        double seconds = 0;
+        EXPECT_FALSE(ahead_.Take(Win(name), left, notes, seconds)) << "the picture decoded ahead is taken or dropped";
+        return result;
+    }
+    // Image1 holds the file's picture, as its codec decodes it.
+    void ExpectPictureOf(const std::string& name) {
+        imgdes expected {};
+        ASSERT_EQ(allocimage(&expected, ImageWidth(&Image1), ImageHeight(&Image1), ImageBits(&Image1)), IL_OK);
+        EXPECT_EQ(loadbmp(Win(name).c_str(), &expected), IL_OK);
+        const size_t bytes = size_t {expected.buffwidth} * ImageHeight(&expected);
+        EXPECT_EQ(std::memcmp(expected.ibuff, Image1.ibuff, bytes), 0) << name;
+        freeimage(&expected);
+    }
+
+private:
+    PictureAhead ahead_;
+};
 
 // Notes, at the image window's first paint, whether the browser had been made.
 class FirstImagePaint : public QObject {
@@ -34,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(StartFile, APictureShowsBeforeTheBrowserAndGoesOnAsADoubleClick) {
+TEST_P(StartFileDecodedAhead, APictureShowsBeforeTheBrowserAndGoesOnAsADoubleClick) {
     for (const char* name : {"a.bmp", "c.bmp"}) MakePicture(name, 12, 8, 24);
     WriteBytes(Host("b.avi"), std::vector<unsigned char>(64, 0));  // passed over by Space
     FirstImagePaint firstPaint;
@@ -54,6 +83,7 @@ TEST_F(StartFile, APictureShowsBeforeTheBrowserAndGoesOnAsADoubleClick) {
     WhenTrue([] { return Application->MainForm() && Application->MainForm()->isVisible() && frmImage->isVisible(); },
              [&] {
                  caption = frmImage->Caption();
+                 ExpectPictureOf("a.bmp");
                  chosen = chosenNames();
                  EXPECT_EQ(QApplication::activeModalWidget(), frmImage);
                  EXPECT_EQ(QApplication::activeWindow(), frmImage);
@@ -72,7 +102,7 @@ TEST_F(StartFile, APictureShowsBeforeTheBrowserAndGoesOnAsADoubleClick) {
                           "the next picture's showing");
              },
              "the browser behind the picture");
-    EXPECT_EQ(WinMain("a.bmp"), 0);
+    EXPECT_EQ(StartOn("a.bmp"), 0);
     EXPECT_TRUE(firstPaint.seen);
     EXPECT_FALSE(firstPaint.browserMade) << "the picture painted before the browser was made";
     EXPECT_EQ(caption.rfind("a.bmp(12 x 8 x 24) (Loaded in ", 0), 0u) << caption;
@@ -84,7 +114,7 @@ TEST_F(StartFile, APictureShowsBeforeTheBrowserAndGoesOnAsADoubleClick) {
 
 // A picture that cannot be loaded shows nothing ahead: the browser opens it as a double
 // click does and says why.
-TEST_F(StartFile, APictureThatCannotBeLoadedIsReportedByTheBrowser) {
+TEST_P(StartFileDecodedAhead, APictureThatCannotBeLoadedIsReportedByTheBrowser) {
     WriteBytes(Host("bad.jpg"), std::vector<unsigned char>(100, 7));
     FirstImagePaint firstPaint;
     MessageBoxScript boxes;
@@ -92,7 +122,7 @@ TEST_F(StartFile, APictureThatCannotBeLoadedIsReportedByTheBrowser) {
     Watchdog watchdog;
     WhenTrue([&] { return boxes.pending() == 0; },
              [] { QTest::keyClick(frmMain->filelist1, Qt::Key_Escape); }, "the message");
-    EXPECT_EQ(WinMain("bad.jpg"), 0);
+    EXPECT_EQ(StartOn("bad.jpg"), 0);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'bad.jpg' is a bad JPG file."});
     EXPECT_FALSE(firstPaint.seen);
 }
@@ -111,5 +141,10 @@ TEST_F(StartFile, ThePicturesThatOpenAheadAreThoseTheListShows) {
         EXPECT_EQ(ListedAsPicture(name), shown && std::string(name) != "film.avi") << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, StartFileDecodedAhead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DecodedAhead" : "DecodedInTheWindow";
+                         });
 
 }  // namespace

@@ -184,6 +184,55 @@ TEST_F(ImagingTest, LoadGraphicDescribesThePictureOrNamesTheFault) {
     EXPECT_EQ(message, "'junk.tiff' is a bad TIF file.") << "the name's extension picks the format";
 }
 
+// A picture decoded on a thread of its own is taken for the same file only, and then
+// leaves the slots and the description as LoadGraphic's own decoding does; a file it
+// could not decode gets LoadGraphic's own message.
+TEST_F(ImagingTest, LoadGraphicTakesThePictureDecodedAheadOfTheSameFileOnly) {
+    MakePicture("-size 33x17 gradient:red-blue", "ok.bmp");
+    MakePicture("-size 40x30 -seed 3 plasma: -quality 90", "photo.jpg");
+    MakePicture("-size 8x8 xc:blue -type Palette", "other.bmp");
+    WriteBytes(Host("bad.jpg"), std::vector<unsigned char>(100, 7));
+    struct {
+        const char* decodedAhead;
+        const char* opened;
+        bool taken;
+    } cases[] = {
+        {"ok.bmp", "ok.bmp", true},       {"photo.jpg", "photo.jpg", true},     {"other.bmp", "ok.bmp", false},
+        {"bad.jpg", "bad.jpg", false},    {"missing.jpg", "missing.jpg", false},
+    };
+    auto pixels = [] {
+        const imgdes& img = SlotImage(kImage1);
+        return img.ibuff ? std::vector<uint8_t>(img.ibuff, img.ibuff + size_t {img.buffwidth} * ImageHeight(&img))
+                         : std::vector<uint8_t>();
+    };
+    for (const auto& c : cases) {
+        ImageDesc = {};
+        std::string expected;
+        LoadGraphic(Win(c.opened), c.opened, expected);
+        const std::vector<uint8_t> expectedPixels = pixels();
+        const ImageDescription expectedDesc = ImageDesc;
+        FreeImageMemory({kImage1, kImage2, kEndOfSlots});
+        ImageDesc = {};
+
+        PictureAhead ahead;
+        ahead.Start(Win(c.decodedAhead), c.decodedAhead);
+        std::string message = "an earlier message";
+        double seconds = -2;
+        LoadGraphic(Win(c.opened), c.opened, message, ahead, seconds);
+        EXPECT_EQ(message, expected) << c.opened;
+        EXPECT_EQ(seconds >= 0, c.taken) << c.decodedAhead << " for " << c.opened;
+        EXPECT_EQ(pixels(), expectedPixels) << c.opened;
+        EXPECT_EQ(ImageDesc.iWidth, expectedDesc.iWidth) << c.opened;
+        EXPECT_EQ(ImageDesc.iHeight, expectedDesc.iHeight) << c.opened;
+        EXPECT_EQ(ImageDesc.iBitsPerPixel, expectedDesc.iBitsPerPixel) << c.opened;
+        EXPECT_EQ(MemoryFlags[0] + MemoryFlags[1], expected.empty() ? 2 : 0) << c.opened;
+        imgdes left {};
+        LoadNotes notes;
+        EXPECT_FALSE(ahead.Take(Win(c.decodedAhead), left, notes, seconds)) << "nothing is left to take";
+        FreeImageMemory({kImage1, kImage2, kEndOfSlots});
+    }
+}
+
 TEST_F(ImagingTest, SaveImageKeepsDepthRulesPerFormat) {
     MakePicture("-size 40x30 plasma:red-blue -seed 3", "photo.bmp");
     MakePicture("-size 16x8 -seed 4 plasma: -colors 60 -type Palette", "pal.bmp");
