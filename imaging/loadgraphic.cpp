@@ -42,6 +42,9 @@ void PictureAhead::Start(const std::string& path, const std::string& name) {
     Drop();
     path_ = path;
     name_ = name;
+    // The memory limit is read from the environment here, before the thread: Qt may
+    // change the environment while it starts, and reading it then is not safe.
+    MaxImageBytes();
     try {
         thread_ = std::thread(&PictureAhead::Decode, this);
     } catch (const std::system_error&) {
