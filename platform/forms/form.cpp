@@ -187,7 +187,8 @@ bool TForm::CloseQuery(TCloseAction defaultAction, TCloseAction& action) {
 }
 
 void TForm::Close() {
-    if (modalLoop_) {
+    // Shown modal, its loop running or yet to run: the loop ends it.
+    if (modalLoop_ || (isModal() && isVisible())) {
         SetModalResult(mrCancel);
         return;
     }

@@ -419,6 +419,21 @@ TEST(Form, ShowModalReturnsItsModalResultAndOnCloseMayRefuse) {
     EXPECT_FALSE(form.isVisible());
 }
 
+// A form shown modal before its loop runs (a picture shown at start-up, while the rest
+// of the program is made) that is closed in that time ends its loop at once, and does
+// not show again.
+TEST(Form, AFormClosedBeforeItsModalLoopEndsIt) {
+    Watchdog watchdog(2000);
+    TForm form;
+    int closes = 0;
+    form.OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form.BeginModal();
+    form.Close();
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST(Form, KeyPreviewSeesKeysBeforeTheFocusedComponent) {
     TForm form;
     TFileListBox list(form.ClientArea());
