@@ -30,11 +30,13 @@ constexpr int kGreysBetween = 8;             // extra greys between two cube gre
 constexpr int kGreyLevels = (kCubeLevels - 1) * (kGreysBetween + 1) + 1;  // 46
 
 // Lanes: a pixel's B, G and R side by side in one 64-bit word, 16 bits each from bit 0,
-// the fourth 16 bits unused. Every lane holds a value of 0 to 65535, so words add and
+// and a fourth lane above them. Every lane holds a value of 0 to 65535, so words add and
 // subtract lane by lane as long as each lane's result stays in that range; rows of
 // lanes in memory are rows of int16_t B, G, R, read and written through the word.
 static_assert(std::endian::native == std::endian::little, "lanes are read from memory in little-endian order");
-constexpr uint64_t Lanes(uint64_t b, uint64_t g, uint64_t r) { return b | g << 16 | r << 32; }
+constexpr uint64_t Lanes(uint64_t b, uint64_t g, uint64_t r, uint64_t fourth = 0) {
+    return b | g << 16 | r << 32 | fourth << 48;
+}
 constexpr uint64_t EachLane(uint64_t v) { return Lanes(v, v, v); }
 
 // A channel value with diffused error added lies in -255..510 (its error and the ones it
@@ -54,7 +56,7 @@ struct ChannelFit {
     //  bits 0-9: the clamped value, to find the nearest grey by r + g + b;
     //  bits 10-17: the cube level times the channel's weight in the cube index;
     //  bits 18-35: value^2 - error^2 (the error: the value less the level's value). A grey v
-    //  is nearer than the cube colour when the GreyFit's bias and this field's sum add up
+    //  is nearer than the cube colour when the grey's bias and this field's sum add up
     //  below zero, since the difference of the squared distances is
     //  sum (c - v)^2 - sum error^2 = 3 v^2 - 2 v (r + g + b) + sum (c^2 - error^2).
     uint64_t key;
@@ -63,29 +65,30 @@ struct ChannelFit {
 constexpr int kIndexShift = 10, kGreyTermShift = 18;
 constexpr uint64_t kSumMask = (1u << kIndexShift) - 1;
 
-// By r + g + b of a clamped colour: the grey of the ramp nearest to its mean.
-struct GreyFit {
-    int32_t bias;   // 3 v^2 - 2 v (r + g + b)
-    uint8_t index;
-    uint64_t less;  // kErrorBias less v, in each lane
-};
+// A palette entry as lanes: kErrorBias less its colour, and its index in the fourth lane.
+// Added to a colour's value lanes, it gives the error of taking the entry and the index.
+constexpr uint64_t EntryLanes(int index, int b, int g, int r) {
+    return EachLane(kErrorBias) - Lanes(static_cast<uint64_t>(b), static_cast<uint64_t>(g), static_cast<uint64_t>(r)) +
+           Lanes(0, 0, 0, static_cast<uint64_t>(index));
+}
 
 struct Rainbow {
     std::array<RGBQUAD, 256> palette{};
     std::array<std::array<ChannelFit, kWantRange>, 3> channel{};  // B, G, R
-    std::array<GreyFit, 3 * 255 + 1> grey{};
-    std::array<uint64_t, kCubeEntries> cubeLess{};  // by cube index: kErrorBias less its colour, by lane
+    std::array<uint64_t, kCubeEntries> cube{};                    // EntryLanes by cube index
+    // By r + g + b of a clamped colour, the grey of the ramp nearest to its mean: its
+    // 3 v^2 - 2 v (r + g + b), and its EntryLanes.
+    std::array<int32_t, 3 * 255 + 1> greyBias{};
+    std::array<uint64_t, 3 * 255 + 1> grey{};
 
     Rainbow() {
         for (int r = 0; r < kCubeLevels; ++r)
             for (int g = 0; g < kCubeLevels; ++g)
                 for (int b = 0; b < kCubeLevels; ++b) {
-                    const size_t index = static_cast<size_t>(r * 36 + g * 6 + b);
-                    palette[index] = {static_cast<uint8_t>(b * kCubeStep), static_cast<uint8_t>(g * kCubeStep),
-                                      static_cast<uint8_t>(r * kCubeStep), 0};
-                    cubeLess[index] = EachLane(kErrorBias) - Lanes(static_cast<uint64_t>(b * kCubeStep),
-                                                                   static_cast<uint64_t>(g * kCubeStep),
-                                                                   static_cast<uint64_t>(r * kCubeStep));
+                    const int index = r * 36 + g * 6 + b;
+                    palette[static_cast<size_t>(index)] = {static_cast<uint8_t>(b * kCubeStep), static_cast<uint8_t>(g * kCubeStep),
+                                                           static_cast<uint8_t>(r * kCubeStep), 0};
+                    cube[static_cast<size_t>(index)] = EntryLanes(index, b * kCubeStep, g * kCubeStep, r * kCubeStep);
                 }
         constexpr int weight[3] = {1, kCubeLevels, kCubeLevels * kCubeLevels};
         for (size_t c = 0; c < 3; ++c)
@@ -114,34 +117,29 @@ struct Rainbow {
         for (int sum = 0; sum <= 3 * 255; ++sum) {
             const size_t t = static_cast<size_t>((sum * last + 3 * 255 / 2) / (3 * 255));
             const int v = greyValue[t];
-            grey[static_cast<size_t>(sum)] = {3 * v * v - 2 * v * sum, greyIndex[t], EachLane(kErrorBias) - EachLane(greyValue[t])};
+            greyBias[static_cast<size_t>(sum)] = 3 * v * v - 2 * v * sum;
+            grey[static_cast<size_t>(sum)] = EntryLanes(greyIndex[t], v, v, v);
         }
     }
 
-    struct Choice {
-        uint8_t index;
-        uint64_t error;  // the colour less the entry's colour, plus kErrorBias, by lane
-    };
-
     // The palette entry nearest in Euclidean distance to the colour whose lanes, with
     // diffused error added, index the channel tables in sixteenths (the fourth lane is
-    // ignored). The nearer of the cube colour and the grey is chosen without a branch:
-    // near the grey axis either may be nearer from pixel to pixel, and away from it the
-    // grey is never nearer.
-    Choice Nearest(uint64_t want) const {
+    // ignored): the colour less the entry's colour plus kErrorBias, and the entry's
+    // index in the fourth lane. The nearer of the cube colour and the grey is chosen by a
+    // mask: near the grey axis either may be nearer from pixel to pixel, so that a branch
+    // on it would often be mispredicted, and away from it the grey is never nearer.
+    uint64_t Nearest(uint64_t want) const {
         const ChannelFit& b = channel[0][want >> 4 & 0xFFF];
         const ChannelFit& g = channel[1][want >> 20 & 0xFFF];
         const ChannelFit& r = channel[2][want >> 36 & 0xFFF];
         const uint64_t key = b.key + g.key + r.key, value = b.value + g.value + r.value;
-        const GreyFit& near = grey[key & kSumMask];
-        const uint8_t cube = static_cast<uint8_t>(key >> kIndexShift);
-        // All ones where the grey is nearer: the choice is made by masks, as a branch on it
-        // would be mispredicted.
-        const uint64_t isGrey =
-            static_cast<uint64_t>((near.bias + static_cast<int64_t>(key >> kGreyTermShift)) >> 63);
-        const uint64_t less = cubeLess[cube];
-        return {static_cast<uint8_t>(cube ^ ((cube ^ near.index) & isGrey)), value + (less ^ ((less ^ near.less) & isGrey))};
+        const size_t sum = key & kSumMask;
+        const uint64_t isGrey = static_cast<uint64_t>((greyBias[sum] + static_cast<int64_t>(key >> kGreyTermShift)) >> 63);
+        const uint64_t nearestCube = cube[static_cast<uint8_t>(key >> kIndexShift)];
+        return value + (nearestCube ^ ((nearestCube ^ grey[sum]) & isGrey));
     }
+
+    static uint8_t IndexOf(uint64_t nearest) { return static_cast<uint8_t>(nearest >> 48); }
 };
 
 const Rainbow& TheRainbow() {
@@ -167,14 +165,16 @@ int CheckReduction(const imgdes* src, const imgdes* dst) {
 // adds the carried share and looks up.
 //
 // That pass is still a chain, each pixel waiting for the one before it. So a tall picture
-// is reduced in bands of rows, each band from its top as a picture of its own, and the
-// bands side by side: a row of every band at a time, a pixel of every band in one step,
-// so that the processor overlaps the bands' chains. Only the top row of a band differs
-// from a reduction of the whole picture: it takes no error from the row above, as the top
-// row of the picture does not. The bands are fixed by the picture's height alone, so the
-// result does not depend on the machine.
+// is reduced in bands of rows, each band as a picture of its own, and the bands side by
+// side: a row of every band at a time, a pixel of every band in one step, so that the
+// processor overlaps the bands' chains. A band that started cold at its top row would
+// show a line there, as the top row of a picture passes on more error than it takes; so
+// each band but the first starts a few rows higher, on rows of the band above that it
+// reduces only to settle its errors (see Diffuse). The bands are fixed by the picture's
+// height alone, so the result does not depend on the machine.
 constexpr int kBands = 4;
 constexpr uint32_t kLeastBandRows = 32;  // a shorter picture is one band: few seams in few rows
+constexpr uint32_t kLeadRows = 8;        // rows a band reduces above its own
 
 int BandsFor(uint32_t height) { return height >= kBands * kLeastBandRows ? kBands : 1; }
 
@@ -253,10 +253,10 @@ private:
             for (int b = 0; b < N; ++b) {
                 uint64_t want;
                 std::memcpy(&want, want_[b] + at * 3, sizeof want);
-                const Rainbow::Choice got = rainbow.Nearest(want + carry[b]);
-                index_[b][at] = got.index;
-                StoreError<Dir>(error_[b] + 1 + at * 3, got.error);
-                carry[b] = 7 * got.error;
+                const uint64_t got = rainbow.Nearest(want + carry[b]);
+                index_[b][at] = Rainbow::IndexOf(got);
+                StoreError<Dir>(error_[b] + 1 + at * 3, got);
+                carry[b] = 7 * got;  // the fourth lane is ignored
             }
         }
         for (int b = 0; b < N; ++b) {
@@ -281,7 +281,7 @@ private:
         }
     }
 
-    // Writes a pixel's three error lanes as one word: its unused lane falls on the place
+    // Writes a pixel's three error lanes as one word: the fourth lane falls on the place
     // of the next pixel in direction Dir, which is written after it.
     template <int Dir>
     static void StoreError(int16_t* at, uint64_t error) {
@@ -317,21 +317,36 @@ const uint8_t* BgrRow(const imgdes* src, uint32_t y, uint8_t* expanded) {
     return expanded;
 }
 
-// Error diffusion over the picture's bands: bands of equal height, the first ones a row
-// taller where the height does not divide. Every source row of a step is read before any
-// target row is written, so a palette source may be its own target.
+// Error diffusion over the picture's bands. Each band but the first starts kLeadRows
+// above its own rows, on the last rows of the band above, and keeps none of what it makes
+// of them: its first own row then takes errors from above as any row does, and only their
+// pattern, not their tone, differs from the band above's. Every band takes the same
+// number of steps, the first ones a step more where the rows do not divide. Every source
+// row of a step is read before any target row is written, and a band reads the rows it
+// leads in with before the band above writes them, so a palette source may be its own
+// target.
 void Diffuse(const imgdes* src, imgdes* dst, const Rainbow& rainbow) {
     const uint32_t width = static_cast<uint32_t>(ImageWidth(src)), height = static_cast<uint32_t>(ImageHeight(src));
     const int bands = BandsFor(height);
-    const uint32_t rows = height / static_cast<uint32_t>(bands), taller = height % static_cast<uint32_t>(bands);
+    const uint32_t lead = bands > 1 ? kLeadRows : 0, rows = height + (static_cast<uint32_t>(bands) - 1) * lead;
+    const uint32_t steps = rows / static_cast<uint32_t>(bands), longer = rows % static_cast<uint32_t>(bands);
+    uint32_t start[kBands], own[kBands];  // the first row that a band reduces, and that it keeps
+    uint32_t next = 0;
+    for (int band = 0; band < bands; ++band) {
+        own[band] = next;
+        start[band] = band == 0 ? 0 : next - lead;
+        next = start[band] + steps + (static_cast<uint32_t>(band) < longer ? 1 : 0);
+    }
     std::vector<uint8_t> expanded(ImageBits(src) == 24 ? 0 : static_cast<size_t>(width) * 3 * static_cast<size_t>(bands));
-    Diffuser diffuser(width, bands, rows + (taller ? 1 : 0) > 1);
-    for (uint32_t r = 0; r < rows + (taller ? 1 : 0); ++r) {
-        const int count = r < rows ? bands : static_cast<int>(taller);
+    std::vector<uint8_t> discarded(lead > 0 ? width : 0);
+    Diffuser diffuser(width, bands, height > 1);
+    for (uint32_t r = 0; r < steps + (longer ? 1 : 0); ++r) {
+        const int count = r < steps ? bands : static_cast<int>(longer);
         BandRow step[kBands];
         for (int band = 0; band < count; ++band) {
-            const uint32_t y = static_cast<uint32_t>(band) * rows + std::min(static_cast<uint32_t>(band), taller) + r;
-            step[band] = {BgrRow(src, y, expanded.data() + static_cast<size_t>(band) * width * 3), ImageRow(dst, y)};
+            const uint32_t y = start[band] + r;
+            step[band] = {BgrRow(src, y, expanded.data() + static_cast<size_t>(band) * width * 3),
+                          y < own[band] ? discarded.data() : ImageRow(dst, y)};
         }
         diffuser.Rows(count, step, r % 2 == 0, rainbow);
     }
@@ -351,7 +366,7 @@ int Scatter(const imgdes* src, imgdes* dst, int mode) {
             const uint8_t* bgr = BgrRow(src, y, expanded.data());
             uint8_t* out = ImageRow(dst, y);
             for (uint32_t x = 0; x < width; ++x, bgr += 3)
-                out[x] = rainbow.Nearest(Lanes(bgr[0] + kWantOffset, bgr[1] + kWantOffset, bgr[2] + kWantOffset) * 16).index;
+                out[x] = Rainbow::IndexOf(rainbow.Nearest(Lanes(bgr[0] + kWantOffset, bgr[1] + kWantOffset, bgr[2] + kWantOffset) * 16));
         }
     }
     SetRainbowPalette(dst);
