@@ -230,8 +230,12 @@ private:
             else Stretch<N, -1>(first, rows, from, count, rainbow);
             done += count;
         }
+        const size_t last = (static_cast<size_t>(width_) + 1) * 3;  // the spare pixel at the end
         for (int b = 0; b < N; ++b) {
             Band& band = bands_[static_cast<size_t>(first + b)];
+            if (!band.errors) continue;
+            std::fill_n(band.errors.get(), 3, kErrorBias);
+            std::fill_n(band.errors.get() + last, 3, kErrorBias);
             band.before.swap(band.errors);
         }
     }
@@ -247,6 +251,12 @@ private:
             carry[b] = band[b]->carry;
             AddErrorsFromAbove<Dir>(rows[b].bgr + begin, band[b]->before.get(), begin, values, want_[b]);
         }
+        int16_t* errors[N];
+        uint8_t* out[N];
+        for (int b = 0; b < N; ++b) {
+            errors[b] = band[b]->errors ? band[b]->errors.get() + 3 + begin : unkept_ + 1;
+            out[b] = rows[b].out + from;
+        }
         size_t at = Dir > 0 ? 0 : count - 1;
         for (uint32_t i = 0; i < count; ++i, at += Dir) {
 #pragma GCC unroll 4
@@ -254,16 +264,12 @@ private:
                 uint64_t want;
                 std::memcpy(&want, want_[b] + at * 3, sizeof want);
                 const uint64_t got = rainbow.Nearest(want + carry[b]);
-                index_[b][at] = Rainbow::IndexOf(got);
-                StoreError<Dir>(error_[b] + 1 + at * 3, got);
+                out[b][at] = Rainbow::IndexOf(got);
+                StoreError<Dir>(errors[b] + at * 3, got);
                 carry[b] = 7 * got;  // the fourth lane is ignored
             }
         }
-        for (int b = 0; b < N; ++b) {
-            band[b]->carry = carry[b];
-            std::memcpy(rows[b].out + from, index_[b], count);
-            if (band[b]->errors) std::memcpy(band[b]->errors.get() + 3 + begin, error_[b] + 1, values * sizeof(int16_t));
-        }
+        for (int b = 0; b < N; ++b) band[b]->carry = carry[b];
     }
 
     // want: the stretch's values in sixteenths with what the row above (errors of the
@@ -282,7 +288,8 @@ private:
     }
 
     // Writes a pixel's three error lanes as one word: the fourth lane falls on the place
-    // of the next pixel in direction Dir, which is written after it.
+    // of the next pixel in direction Dir, which is written after it, or on the spare pixel
+    // at the row's end, which Lockstep sets back.
     template <int Dir>
     static void StoreError(int16_t* at, uint64_t error) {
         if (Dir > 0) std::memcpy(at, &error, sizeof error);
@@ -294,12 +301,11 @@ private:
 
     uint32_t width_;
     std::vector<Band> bands_;
-    // A stretch of each band: its values with the errors from above (and a spare place at
-    // the end, which a pixel's word reads), the errors it gives (a spare place either
-    // side, which a pixel's word writes) and its palette indexes.
+    // A stretch of each band's values with the errors from above, and a spare place at the
+    // end, which a pixel's word reads.
     int16_t want_[kBands][kStretch * 3 + 1]{};
-    int16_t error_[kBands][kStretch * 3 + 2]{};
-    uint8_t index_[kBands][kStretch]{};
+    // The errors of a row that has no row below, with a spare place either side.
+    int16_t unkept_[kStretch * 3 + 2]{};
 };
 
 void SetRainbowPalette(imgdes* img) {
