@@ -55,14 +55,16 @@ struct ChannelFit {
     // Three fields that add up over the three channels without overflowing into each other:
     //  bits 0-9: the clamped value, to find the nearest grey by r + g + b;
     //  bits 10-17: the cube level times the channel's weight in the cube index;
-    //  bits 18-35: value^2 - error^2 (the error: the value less the level's value). A grey v
+    //  bits 45-63: value^2 - error^2 (the error: the value less the level's value). A grey v
     //  is nearer than the cube colour when the grey's bias and this field's sum add up
     //  below zero, since the difference of the squared distances is
     //  sum (c - v)^2 - sum error^2 = 3 v^2 - 2 v (r + g + b) + sum (c^2 - error^2).
+    //  That sum lies between -3 * 26^2 and 3 * 255^2, so that with the bias added in the
+    //  same bits, the word's sign bit tells.
     uint64_t key;
     uint64_t value;  // the clamped value in the channel's lane
 };
-constexpr int kIndexShift = 10, kGreyTermShift = 18;
+constexpr int kIndexShift = 10, kGreyTermShift = 45;
 constexpr uint64_t kSumMask = (1u << kIndexShift) - 1;
 
 // A palette entry as lanes: kErrorBias less its colour, and its index in the fourth lane.
@@ -76,9 +78,9 @@ struct Rainbow {
     std::array<RGBQUAD, 256> palette{};
     std::array<std::array<ChannelFit, kWantRange>, 3> channel{};  // B, G, R
     std::array<uint64_t, kCubeEntries> cube{};                    // EntryLanes by cube index
-    // By r + g + b of a clamped colour, the grey of the ramp nearest to its mean: its
-    // 3 v^2 - 2 v (r + g + b), and its EntryLanes.
-    std::array<int32_t, 3 * 255 + 1> greyBias{};
+    // By r + g + b of a clamped colour, the grey of the ramp nearest to its mean: its bias
+    // 3 v^2 - 2 v (r + g + b) in the bits of the key's last field, and its EntryLanes.
+    std::array<uint64_t, 3 * 255 + 1> greyBias{};
     std::array<uint64_t, 3 * 255 + 1> grey{};
 
     Rainbow() {
@@ -117,7 +119,8 @@ struct Rainbow {
         for (int sum = 0; sum <= 3 * 255; ++sum) {
             const size_t t = static_cast<size_t>((sum * last + 3 * 255 / 2) / (3 * 255));
             const int v = greyValue[t];
-            greyBias[static_cast<size_t>(sum)] = 3 * v * v - 2 * v * sum;
+            greyBias[static_cast<size_t>(sum)] = static_cast<uint64_t>(static_cast<int64_t>(3 * v * v - 2 * v * sum))
+                                                 << kGreyTermShift;
             grey[static_cast<size_t>(sum)] = EntryLanes(greyIndex[t], v, v, v);
         }
     }
@@ -134,7 +137,7 @@ struct Rainbow {
         const ChannelFit& r = channel[2][want >> 36 & 0xFFF];
         const uint64_t key = b.key + g.key + r.key, value = b.value + g.value + r.value;
         const size_t sum = key & kSumMask;
-        const uint64_t isGrey = static_cast<uint64_t>((greyBias[sum] + static_cast<int64_t>(key >> kGreyTermShift)) >> 63);
+        const uint64_t isGrey = static_cast<uint64_t>(static_cast<int64_t>(key + greyBias[sum]) >> 63);
         const uint64_t nearestCube = cube[static_cast<uint8_t>(key >> kIndexShift)];
         return value + (nearestCube ^ ((nearestCube ^ grey[sum]) & isGrey));
     }
