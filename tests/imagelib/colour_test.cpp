@@ -146,6 +146,38 @@ TEST(RainbowTest, PicturesOfEveryShapeKeepTheirToneInEveryStrip) {
     }
 }
 
+TEST(RainbowTest, MappingFindsTheNearestEntry) {
+    // Without diffusion every colour takes an entry at the least Euclidean distance, near
+    // the grey axis (where a grey of the ramp may be nearer than the cube's colour) and
+    // away from it; colours in steps of 5, which meet every cube level and ramp grey.
+    constexpr int kStep = 5, kSide = 255 / kStep + 1;
+    imgdes src{}, dst{};
+    FillBgr(src, kSide * kSide, kSide, [](int x, int y) {
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(x % kSide * kStep), static_cast<uint8_t>(x / kSide * kStep),
+                                      static_cast<uint8_t>(y * kStep)};
+    });
+    ASSERT_EQ(allocimage(&dst, kSide * kSide, kSide, 8), IL_OK);
+    ASSERT_EQ(colorscatter(&src, &dst, 0), IL_OK);
+    const auto distance = [](const uint8_t* bgr, const RGBQUAD& entry) {
+        const int b = bgr[0] - entry.rgbBlue, g = bgr[1] - entry.rgbGreen, r = bgr[2] - entry.rgbRed;
+        return b * b + g * g + r * r;
+    };
+    int wrong = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide * kSide; ++x) {
+            const uint8_t* bgr = ImageRow(&src, static_cast<uint32_t>(y)) + 3 * x;
+            int least = distance(bgr, dst.palette[0]);
+            for (int i = 1; i < 256; ++i) least = std::min(least, distance(bgr, dst.palette[i]));
+            const int got = distance(bgr, dst.palette[ImageRow(&dst, static_cast<uint32_t>(y))[x]]);
+            if (got != least && wrong++ < 5)
+                ADD_FAILURE() << "B, G, R " << int(bgr[0]) << ", " << int(bgr[1]) << ", " << int(bgr[2]) << ": distance "
+                              << got << ", nearest " << least;
+        }
+    EXPECT_EQ(wrong, 0);
+    freeimage(&src);
+    freeimage(&dst);
+}
+
 TEST(RainbowTest, EveryPaletteColourMapsToItself) {
     // Without error to carry, dithering and nearest-colour mapping both find each entry.
     imgdes palette{}, src{}, dst{};
