@@ -159,22 +159,23 @@ int CheckReduction(const imgdes* src, const imgdes* dst) {
 }
 
 // Floyd-Steinberg error diffusion, serpentine: rows alternate direction so the error
-// does not drift one way. Errors are kept in sixteenths, per channel. Each pixel passes
-// 7/16 of its error to the next pixel, which cannot start before it; that share stays in
-// a register. The rest goes to the row below, which starts only when this row is done:
-// each pixel's error is kept in a row of errors, and before a stretch of the next row is
-// reduced, what every pixel of it receives from the three above it is added to its value
-// in one pass that the compiler vectorises. The one pass from pixel to pixel then only
-// adds the carried share and looks up.
+// does not drift one way. What a pixel receives is kept in sixteenths, per channel. Each
+// pixel passes 7/16 of its error to the next pixel, which cannot start before it; that
+// share stays in a register. The rest goes to the row below, which starts only when this
+// row is done: each pixel's error is kept in a row of errors, and before a stretch of the
+// next row is reduced, what every pixel of it receives from the three above it is added
+// to its value in one pass that the compiler vectorises. The one pass from pixel to pixel
+// then only adds the carried share and looks up.
 //
 // That pass is still a chain, each pixel waiting for the one before it. So a tall picture
 // is reduced in bands of rows, each band as a picture of its own, and the bands side by
 // side: a row of every band at a time, a pixel of every band in one step, so that the
 // processor overlaps the bands' chains. A band that started cold at its top row would
-// show a line there, as the top row of a picture passes on more error than it takes; so
-// each band but the first starts a few rows higher, on rows of the band above that it
-// reduces only to settle its errors (see Diffuse). The bands are fixed by the picture's
-// height alone, so the result does not depend on the machine.
+// show a line there: a row that takes no error from above is off in tone, which at the
+// top of a picture goes unseen but not inside it. So each band but the first starts a
+// few rows higher, on rows of the band above that it reduces only to settle its errors
+// (see Diffuse). The bands are fixed by the picture's height alone, so the result does
+// not depend on the machine.
 constexpr int kBands = 4;
 constexpr uint32_t kLeastBandRows = 32;  // a shorter picture is one band: few seams in few rows
 constexpr uint32_t kLeadRows = 8;        // rows a band reduces above its own
@@ -249,14 +250,12 @@ private:
         const size_t begin = static_cast<size_t>(from) * 3, values = static_cast<size_t>(count) * 3;
         Band* band[N];
         uint64_t carry[N];  // in registers, whatever the rows alias
+        int16_t* errors[N];
+        uint8_t* out[N];
         for (int b = 0; b < N; ++b) {
             band[b] = &bands_[static_cast<size_t>(first + b)];
             carry[b] = band[b]->carry;
             AddErrorsFromAbove<Dir>(rows[b].bgr + begin, band[b]->before.get(), begin, values, want_[b]);
-        }
-        int16_t* errors[N];
-        uint8_t* out[N];
-        for (int b = 0; b < N; ++b) {
             errors[b] = band[b]->errors ? band[b]->errors.get() + 3 + begin : unkept_ + 1;
             out[b] = rows[b].out + from;
         }
