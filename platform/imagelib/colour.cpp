@@ -182,6 +182,14 @@ constexpr uint32_t kLeadRows = 8;        // rows a band reduces above its own
 
 int BandsFor(uint32_t height) { return height >= kBands * kLeastBandRows ? kBands : 1; }
 
+// The pass that adds the errors from above runs on twice the lanes where the processor
+// has them (AVX2 on x86-64), the version chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ON_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define ON_WIDEST_VECTORS
+#endif
+
 // A band's rows at one step: the source row (B, G, R) and the row of palette indexes.
 struct BandRow {
     const uint8_t* bgr;
@@ -255,7 +263,7 @@ private:
         for (int b = 0; b < N; ++b) {
             band[b] = &bands_[static_cast<size_t>(first + b)];
             carry[b] = band[b]->carry;
-            AddErrorsFromAbove<Dir>(rows[b].bgr + begin, band[b]->before.get(), begin, values, want_[b]);
+            AddErrorsFromAbove(rows[b].bgr + begin, band[b]->before.get(), begin, values, Dir * 3, want_[b]);
             errors[b] = band[b]->errors ? band[b]->errors.get() + 3 + begin : unkept_ + 1;
             out[b] = rows[b].out + from;
         }
@@ -277,10 +285,10 @@ private:
     // want: the stretch's values in sixteenths with what the row above (errors of the
     // picture's width, or none) passes down. That row went the other way: its pixel behind
     // this one's place gave 3/16 of its error, the one above 5/16 and the one ahead 1/16.
-    template <int Dir>
-    static void AddErrorsFromAbove(const uint8_t* bgr, const int16_t* before, size_t begin, size_t values, int16_t* want) {
+    // step: 3 when this row goes left to right, -3 when it goes the other way.
+    ON_WIDEST_VECTORS static void AddErrorsFromAbove(const uint8_t* bgr, const int16_t* before, size_t begin, size_t values,
+                                                     ptrdiff_t step, int16_t* want) {
         if (before) {
-            constexpr ptrdiff_t step = Dir * 3;
             const int16_t* above = before + 3 + begin;
             for (size_t i = 0; i < values; ++i)
                 want[i] = static_cast<int16_t>(bgr[i] * 16 + kWantBase + 3 * above[i - step] + 5 * above[i] + above[i + step]);
