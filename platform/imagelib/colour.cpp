@@ -6,11 +6,13 @@
 // alike and lets the nearest entry be found by arithmetic; the extra greys go where
 // dithering noise shows most (skies, skin, scanned paper). The nearest entry is the closer
 // of the nearest cube colour and the nearest grey, which is exact for the union of both.
-// Both are read from small tables, and the grey only looked for near the grey axis, so
-// that the error diffusion, which cannot start a pixel before the one before it is done,
-// has a short path from pixel to pixel.
+// Both are read from small tables, and the work for a pixel is done on its three channels
+// at once, side by side in one machine word, so that the error diffusion, which cannot
+// start a pixel before the one before it is done, has a short path from pixel to pixel.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -27,55 +29,78 @@ constexpr int kCubeEntries = kCubeLevels * kCubeLevels * kCubeLevels;
 constexpr int kGreysBetween = 8;             // extra greys between two cube greys
 constexpr int kGreyLevels = (kCubeLevels - 1) * (kGreysBetween + 1) + 1;  // 46
 
-// A channel value with diffused error added lies in -255..510; the table that maps it is
-// indexed from kWantOffset below zero.
+// Lanes: a pixel's B, G and R side by side in one 64-bit word, 16 bits each from bit 0,
+// and a fourth lane above them. Every lane holds a value of 0 to 65535, so words add and
+// subtract lane by lane as long as each lane's result stays in that range; rows of
+// lanes in memory are rows of int16_t B, G, R, read and written through the word.
+static_assert(std::endian::native == std::endian::little, "lanes are read from memory in little-endian order");
+constexpr uint64_t Lanes(uint64_t b, uint64_t g, uint64_t r, uint64_t fourth = 0) {
+    return b | g << 16 | r << 32 | fourth << 48;
+}
+constexpr uint64_t EachLane(uint64_t v) { return Lanes(v, v, v); }
+
+// A channel value with diffused error added lies in -255..510 (its error and the ones it
+// receives are each at most 255 away from zero, and add up to at most one whole error);
+// the table that maps it is indexed from kWantOffset below zero, in sixteenths.
 constexpr int kWantOffset = 512;
 constexpr size_t kWantRange = 3 * 512;
 
-// The nearest cube colour is at most 25 from a colour in every channel, so a grey nearer
-// than it lies within 3 * 25^2 in squared distance; the colour's two channels farthest
-// apart are alone at least (max - min)^2 / 2 from any grey. A colour whose channels are
-// further apart than this can only take a cube colour.
-constexpr int kGreyReach = 61;
+// Errors are kept with this added, so that no lane goes below zero.
+constexpr int kErrorBias = 256;
 
-// A channel value with diffused error added: clamped, and against its nearest cube level.
-// Eight bytes, so that one scaled load reads it.
-struct alignas(8) ChannelFit {
-    uint8_t value;       // clamped to 0..255
-    uint8_t level;       // the nearest cube level, 0..5
-    int8_t error;        // the value less the level's value
-    int16_t nextShare;   // 7 times the error: its 7/16 for the next pixel, in sixteenths
-    // value^2 - error^2: a grey v is nearer than the cube colour when the GreyFit's bias
-    // and the three channels' terms add up below zero, since the difference of the squared
-    // distances is sum (c - v)^2 - sum error^2 = 3 v^2 - 2 v (r + g + b) + sum (c^2 - error^2).
-    uint16_t greyTerm;
+// A channel value with diffused error added, clamped, and against its nearest cube level:
+// what the nearest entry is found from. Sixteen bytes, so that a lane of sixteenths is
+// the byte offset of its entry.
+struct ChannelFit {
+    // Three fields that add up over the three channels without overflowing into each other:
+    //  bits 0-9: the clamped value, to find the nearest grey by r + g + b;
+    //  bits 10-17: the cube level times the channel's weight in the cube index;
+    //  bits 45-63: value^2 - error^2 (the error: the value less the level's value). A grey v
+    //  is nearer than the cube colour when the grey's bias and this field's sum add up
+    //  below zero, since the difference of the squared distances is
+    //  sum (c - v)^2 - sum error^2 = 3 v^2 - 2 v (r + g + b) + sum (c^2 - error^2).
+    //  That sum lies between -3 * 26^2 and 3 * 255^2, so that with the bias added in the
+    //  same bits, the word's sign bit tells.
+    uint64_t key;
+    uint64_t value;  // the clamped value in the channel's lane
 };
+constexpr int kIndexShift = 10, kGreyTermShift = 45;
+constexpr uint64_t kSumMask = (1u << kIndexShift) - 1;
 
-// By r + g + b of a clamped colour: the grey of the ramp nearest to its mean.
-struct GreyFit {
-    int32_t bias;  // 3 v^2 - 2 v (r + g + b)
-    uint8_t value;
-    uint8_t index;
-};
+// A palette entry as lanes: kErrorBias less its colour, and its index in the fourth lane.
+// Added to a colour's value lanes, it gives the error of taking the entry and the index.
+constexpr uint64_t EntryLanes(int index, int b, int g, int r) {
+    return EachLane(kErrorBias) - Lanes(static_cast<uint64_t>(b), static_cast<uint64_t>(g), static_cast<uint64_t>(r)) +
+           Lanes(0, 0, 0, static_cast<uint64_t>(index));
+}
 
 struct Rainbow {
     std::array<RGBQUAD, 256> palette{};
-    std::array<ChannelFit, kWantRange> channel{};
-    std::array<GreyFit, 3 * 255 + 1> grey{};
+    std::array<std::array<ChannelFit, kWantRange>, 3> channel{};  // B, G, R
+    std::array<uint64_t, kCubeEntries> cube{};                    // EntryLanes by cube index
+    // By r + g + b of a clamped colour, the grey of the ramp nearest to its mean: its bias
+    // 3 v^2 - 2 v (r + g + b) in the bits of the key's last field, and its EntryLanes.
+    std::array<uint64_t, 3 * 255 + 1> greyBias{};
+    std::array<uint64_t, 3 * 255 + 1> grey{};
 
     Rainbow() {
         for (int r = 0; r < kCubeLevels; ++r)
             for (int g = 0; g < kCubeLevels; ++g)
-                for (int b = 0; b < kCubeLevels; ++b)
-                    palette[static_cast<size_t>(r * 36 + g * 6 + b)] = {
-                        static_cast<uint8_t>(b * kCubeStep), static_cast<uint8_t>(g * kCubeStep),
-                        static_cast<uint8_t>(r * kCubeStep), 0};
-        for (size_t i = 0; i < kWantRange; ++i) {
-            const int v = std::clamp(static_cast<int>(i) - kWantOffset, 0, 255);
-            const int level = (v + kCubeStep / 2) / kCubeStep, error = v - level * kCubeStep;
-            channel[i] = {static_cast<uint8_t>(v), static_cast<uint8_t>(level), static_cast<int8_t>(error),
-                          static_cast<int16_t>(7 * error), static_cast<uint16_t>(v * v - error * error)};
-        }
+                for (int b = 0; b < kCubeLevels; ++b) {
+                    const int index = r * 36 + g * 6 + b;
+                    palette[static_cast<size_t>(index)] = {static_cast<uint8_t>(b * kCubeStep), static_cast<uint8_t>(g * kCubeStep),
+                                                           static_cast<uint8_t>(r * kCubeStep), 0};
+                    cube[static_cast<size_t>(index)] = EntryLanes(index, b * kCubeStep, g * kCubeStep, r * kCubeStep);
+                }
+        constexpr int weight[3] = {1, kCubeLevels, kCubeLevels * kCubeLevels};
+        for (size_t c = 0; c < 3; ++c)
+            for (size_t i = 0; i < kWantRange; ++i) {
+                const int v = std::clamp(static_cast<int>(i) - kWantOffset, 0, 255);
+                const int level = (v + kCubeStep / 2) / kCubeStep, error = v - level * kCubeStep;
+                channel[c][i] = {static_cast<uint64_t>(v) | static_cast<uint64_t>(level * weight[c]) << kIndexShift |
+                                     static_cast<uint64_t>(v * v - error * error) << kGreyTermShift,
+                                 static_cast<uint64_t>(v) << (16 * c)};
+            }
         // The ramp's greys; those on the cube's grey axis are the cube's own entries.
         const int last = kGreyLevels - 1;
         std::array<uint8_t, kGreyLevels> greyValue{}, greyIndex{};
@@ -94,41 +119,30 @@ struct Rainbow {
         for (int sum = 0; sum <= 3 * 255; ++sum) {
             const size_t t = static_cast<size_t>((sum * last + 3 * 255 / 2) / (3 * 255));
             const int v = greyValue[t];
-            grey[static_cast<size_t>(sum)] = {3 * v * v - 2 * v * sum, greyValue[t], greyIndex[t]};
+            greyBias[static_cast<size_t>(sum)] = static_cast<uint64_t>(static_cast<int64_t>(3 * v * v - 2 * v * sum))
+                                                 << kGreyTermShift;
+            grey[static_cast<size_t>(sum)] = EntryLanes(greyIndex[t], v, v, v);
         }
     }
 
-    struct Choice {
-        uint8_t index;
-        int error[3];      // B, G, R: the colour less the entry's colour
-        int nextShare[3];  // 7 times each error
-    };
-
-    // The palette entry nearest in Euclidean distance to the colour whose channels, with
-    // diffused error added, index the channel table.
-    Choice Nearest(size_t wantB, size_t wantG, size_t wantR) const {
-        const ChannelFit &b = channel[wantB], &g = channel[wantG], &r = channel[wantR];
-        if (std::max({b.value, g.value, r.value}) - std::min({b.value, g.value, r.value}) <= kGreyReach)
-            return NearestNearGrey(b, g, r);
-        return {CubeIndex(b, g, r), {b.error, g.error, r.error}, {b.nextShare, g.nextShare, r.nextShare}};
+    // The palette entry nearest in Euclidean distance to the colour whose lanes, with
+    // diffused error added, index the channel tables in sixteenths (the fourth lane is
+    // ignored): the colour less the entry's colour plus kErrorBias, and the entry's
+    // index in the fourth lane. The nearer of the cube colour and the grey is chosen by a
+    // mask: near the grey axis either may be nearer from pixel to pixel, so that a branch
+    // on it would often be mispredicted, and away from it the grey is never nearer.
+    uint64_t Nearest(uint64_t want) const {
+        const ChannelFit& b = channel[0][want >> 4 & 0xFFF];
+        const ChannelFit& g = channel[1][want >> 20 & 0xFFF];
+        const ChannelFit& r = channel[2][want >> 36 & 0xFFF];
+        const uint64_t key = b.key + g.key + r.key, value = b.value + g.value + r.value;
+        const size_t sum = key & kSumMask;
+        const uint64_t isGrey = static_cast<uint64_t>(static_cast<int64_t>(key + greyBias[sum]) >> 63);
+        const uint64_t nearestCube = cube[static_cast<uint8_t>(key >> kIndexShift)];
+        return value + (nearestCube ^ ((nearestCube ^ grey[sum]) & isGrey));
     }
 
-private:
-    static uint8_t CubeIndex(const ChannelFit& b, const ChannelFit& g, const ChannelFit& r) {
-        return static_cast<uint8_t>(r.level * 36 + g.level * 6 + b.level);
-    }
-
-    // The nearer of the cube colour and the grey, without branches (near the grey axis
-    // either may be nearer from pixel to pixel), through a mask of all ones for the grey.
-    Choice NearestNearGrey(const ChannelFit& b, const ChannelFit& g, const ChannelFit& r) const {
-        const GreyFit near = grey[static_cast<size_t>(b.value + g.value + r.value)];
-        const int isGrey = (near.bias + b.greyTerm + g.greyTerm + r.greyTerm) >> 31;
-        const auto pick = [isGrey](int cubeValue, int greyValue) { return cubeValue + ((greyValue - cubeValue) & isGrey); };
-        const int eb = b.value - near.value, eg = g.value - near.value, er = r.value - near.value;
-        return {static_cast<uint8_t>(pick(CubeIndex(b, g, r), near.index)),
-                {pick(b.error, eb), pick(g.error, eg), pick(r.error, er)},
-                {pick(b.nextShare, 7 * eb), pick(g.nextShare, 7 * eg), pick(r.nextShare, 7 * er)}};
-    }
+    static uint8_t IndexOf(uint64_t nearest) { return static_cast<uint8_t>(nearest >> 48); }
 };
 
 const Rainbow& TheRainbow() {
@@ -145,82 +159,163 @@ int CheckReduction(const imgdes* src, const imgdes* dst) {
 }
 
 // Floyd-Steinberg error diffusion, serpentine: rows alternate direction so the error
-// does not drift one way. Errors are kept in sixteenths, per channel. Each pixel passes
-// 7/16 of its error to the next pixel, which cannot start before it; that share stays in
-// a register. The rest goes to the row below, which starts only when this row is done:
-// each pixel's error is kept in a row of errors, and before a stretch of the next row is
-// reduced, what every pixel of it receives from the three above it is added to its value
-// in one pass that the compiler vectorises. The one pass from pixel to pixel then only
-// adds the carried share, shifts and looks up. A picture of one row keeps no errors.
+// does not drift one way. What a pixel receives is kept in sixteenths, per channel. Each
+// pixel passes 7/16 of its error to the next pixel, which cannot start before it; that
+// share stays in a register. The rest goes to the row below, which starts only when this
+// row is done: each pixel's error is kept in a row of errors, and before a stretch of the
+// next row is reduced, what every pixel of it receives from the three above it is added
+// to its value in one pass that the compiler vectorises. The one pass from pixel to pixel
+// then only adds the carried share and looks up.
+//
+// That pass is still a chain, each pixel waiting for the one before it. So a tall picture
+// is reduced in bands of rows, each band as a picture of its own, and the bands side by
+// side: a row of every band at a time, a pixel of every band in one step, so that the
+// processor overlaps the bands' chains. A band that started cold at its top row would
+// show a line there: a row that takes no error from above is off in tone, which at the
+// top of a picture goes unseen but not inside it. So each band but the first starts a
+// few rows higher, on rows of the band above that it reduces only to settle its errors
+// (see Diffuse). The bands are fixed by the picture's height alone, so the result does
+// not depend on the machine.
+constexpr int kBands = 4;
+constexpr uint32_t kLeastBandRows = 32;  // a shorter picture is one band: few seams in few rows
+constexpr uint32_t kLeadRows = 8;        // rows a band reduces above its own
+
+int BandsFor(uint32_t height) { return height >= kBands * kLeastBandRows ? kBands : 1; }
+
+// The pass that adds the errors from above runs on twice the lanes where the processor
+// has them (AVX2 on x86-64), the version chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ON_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define ON_WIDEST_VECTORS
+#endif
+
+// A band's rows at one step: the source row (B, G, R) and the row of palette indexes.
+struct BandRow {
+    const uint8_t* bgr;
+    uint8_t* out;
+};
+
 class Diffuser {
 public:
-    Diffuser(uint32_t width, uint32_t height) : width_(width) {
-        if (height > 1) {
-            const size_t places = (static_cast<size_t>(width) + 2) * 3;  // a spare pixel at either end
-            before_.reset(new int16_t[places]());
-            errors_.reset(new int16_t[places]());
+    // keepErrors: whether a band has a row below its rows to pass errors to.
+    Diffuser(uint32_t width, int bands, bool keepErrors) : width_(width), bands_(static_cast<size_t>(bands)) {
+        if (!keepErrors) return;
+        const size_t places = (static_cast<size_t>(width) + 2) * 3;  // a spare pixel at either end
+        for (Band& band : bands_) {
+            band.before.reset(new int16_t[places]);
+            band.errors.reset(new int16_t[places]);
+            std::fill_n(band.before.get(), places, kErrorBias);  // no error
+            std::fill_n(band.errors.get(), places, kErrorBias);
         }
     }
 
-    // bgr: the source row; out: the row of palette indexes.
-    void Row(const uint8_t* bgr, uint8_t* out, bool leftToRight, const Rainbow& rainbow) {
-        int carry[3] = {};
-        for (uint32_t done = 0; done < width_;) {
-            const uint32_t count = std::min(width_ - done, kStretch);
-            const uint32_t first = leftToRight ? done : width_ - done - count;
-            if (leftToRight) Stretch<1>(bgr, out, first, count, carry, rainbow);
-            else Stretch<-1>(bgr, out, first, count, carry, rainbow);
-            done += count;
+    // Reduces the next row of each of the first `count` bands, all in one direction.
+    void Rows(int count, const BandRow* rows, bool leftToRight, const Rainbow& rainbow) {
+        if (count == kBands) {
+            Lockstep<kBands>(0, rows, leftToRight, rainbow);
+        } else {
+            for (int band = 0; band < count; ++band) Lockstep<1>(band, rows + band, leftToRight, rainbow);
         }
-        before_.swap(errors_);
     }
 
 private:
     static constexpr uint32_t kStretch = 512;
-    // The channel table's index in sixteenths: its offset, and a half for rounding.
-    static constexpr int kWantBase = kWantOffset * 16 + 8;
+    // The channel tables' index in sixteenths: its offset and a half for rounding, less the
+    // biases of the carried error (7 times) and of the three errors from above (3 + 5 + 1).
+    static constexpr int kWantBase = kWantOffset * 16 + 8 - 16 * kErrorBias;
+    static constexpr uint64_t kNoCarry = EachLane(7 * kErrorBias);
 
-    // Pixels first to first + count of the row, taken in direction Dir.
-    template <int Dir>
-    void Stretch(const uint8_t* bgr, uint8_t* out, uint32_t first, uint32_t count, int carry[3],
-                 const Rainbow& rainbow) {
-        const size_t begin = static_cast<size_t>(first) * 3, values = static_cast<size_t>(count) * 3;
-        if (before_) {
-            // The row above went the other way: its pixel behind this one's place gave 3/16
-            // of its error, the one above 5/16 and the one ahead 1/16.
-            constexpr ptrdiff_t step = Dir * 3;
-            const int16_t* above = before_.get() + 3 + begin;
-            for (size_t i = 0; i < values; ++i)
-                want_[i] = static_cast<int16_t>(bgr[begin + i] * 16 + kWantBase + 3 * above[i - step] + 5 * above[i] +
-                                                above[i + step]);
-        } else {
-            for (size_t i = 0; i < values; ++i) want_[i] = static_cast<int16_t>(bgr[begin + i] * 16 + kWantBase);
+    struct Band {
+        std::unique_ptr<int16_t[]> before, errors;  // the errors of the row above and of this row
+        uint64_t carry = kNoCarry;                  // 7 times the last error, for the next pixel
+    };
+
+    // The rows of bands first to first + N, stretch by stretch.
+    template <int N>
+    void Lockstep(int first, const BandRow* rows, bool leftToRight, const Rainbow& rainbow) {
+        for (int b = 0; b < N; ++b) bands_[static_cast<size_t>(first + b)].carry = kNoCarry;
+        for (uint32_t done = 0; done < width_;) {
+            const uint32_t count = std::min(width_ - done, kStretch);
+            const uint32_t from = leftToRight ? done : width_ - done - count;
+            if (leftToRight) Stretch<N, 1>(first, rows, from, count, rainbow);
+            else Stretch<N, -1>(first, rows, from, count, rainbow);
+            done += count;
         }
-        const size_t start = Dir > 0 ? 0 : values - 3;
-        const int16_t* want = want_ + start;
-        int16_t* error = errors_ ? errors_.get() + 3 + begin + start : nullptr;
-        uint8_t* index = out + first + (Dir > 0 ? 0 : count - 1);
-        int carryB = carry[0], carryG = carry[1], carryR = carry[2];  // in registers, whatever the rows alias
-        for (uint32_t i = 0; i < count; ++i, want += Dir * 3, index += Dir) {
-            const Rainbow::Choice got =
-                rainbow.Nearest(Index(want[0], carryB), Index(want[1], carryG), Index(want[2], carryR));
-            *index = got.index;
-            carryB = got.nextShare[0], carryG = got.nextShare[1], carryR = got.nextShare[2];
-            if (error) {
-                error[0] = static_cast<int16_t>(got.error[0]);
-                error[1] = static_cast<int16_t>(got.error[1]);
-                error[2] = static_cast<int16_t>(got.error[2]);
-                error += Dir * 3;
-            }
+        const size_t last = (static_cast<size_t>(width_) + 1) * 3;  // the spare pixel at the end
+        for (int b = 0; b < N; ++b) {
+            Band& band = bands_[static_cast<size_t>(first + b)];
+            if (!band.errors) continue;
+            std::fill_n(band.errors.get(), 3, kErrorBias);
+            std::fill_n(band.errors.get() + last, 3, kErrorBias);
+            band.before.swap(band.errors);
         }
-        carry[0] = carryB, carry[1] = carryG, carry[2] = carryR;
     }
 
-    static size_t Index(int16_t want, int carry) { return static_cast<unsigned>(want + carry) >> 4; }
+    // Pixels from to from + count of each band's row, taken in direction Dir.
+    template <int N, int Dir>
+    void Stretch(int first, const BandRow* rows, uint32_t from, uint32_t count, const Rainbow& rainbow) {
+        const size_t begin = static_cast<size_t>(from) * 3, values = static_cast<size_t>(count) * 3;
+        Band* band[N];
+        uint64_t carry[N];  // in registers, whatever the rows alias
+        int16_t* errors[N];
+        uint8_t* out[N];
+        for (int b = 0; b < N; ++b) {
+            band[b] = &bands_[static_cast<size_t>(first + b)];
+            carry[b] = band[b]->carry;
+            AddErrorsFromAbove(rows[b].bgr + begin, band[b]->before.get(), begin, values, Dir * 3, want_[b]);
+            errors[b] = band[b]->errors ? band[b]->errors.get() + 3 + begin : unkept_ + 1;
+            out[b] = rows[b].out + from;
+        }
+        size_t at = Dir > 0 ? 0 : count - 1;
+        for (uint32_t i = 0; i < count; ++i, at += Dir) {
+#pragma GCC unroll 4
+            for (int b = 0; b < N; ++b) {
+                uint64_t want;
+                std::memcpy(&want, want_[b] + at * 3, sizeof want);
+                const uint64_t got = rainbow.Nearest(want + carry[b]);
+                out[b][at] = Rainbow::IndexOf(got);
+                StoreError<Dir>(errors[b] + at * 3, got);
+                carry[b] = 7 * got;  // the fourth lane is ignored
+            }
+        }
+        for (int b = 0; b < N; ++b) band[b]->carry = carry[b];
+    }
+
+    // want: the stretch's values in sixteenths with what the row above (errors of the
+    // picture's width, or none) passes down. That row went the other way: its pixel behind
+    // this one's place gave 3/16 of its error, the one above 5/16 and the one ahead 1/16.
+    // step: 3 when this row goes left to right, -3 when it goes the other way.
+    ON_WIDEST_VECTORS static void AddErrorsFromAbove(const uint8_t* bgr, const int16_t* before, size_t begin, size_t values,
+                                                     ptrdiff_t step, int16_t* want) {
+        if (before) {
+            const int16_t* above = before + 3 + begin;
+            for (size_t i = 0; i < values; ++i)
+                want[i] = static_cast<int16_t>(bgr[i] * 16 + kWantBase + 3 * above[i - step] + 5 * above[i] + above[i + step]);
+        } else {
+            for (size_t i = 0; i < values; ++i) want[i] = static_cast<int16_t>(bgr[i] * 16 + kWantBase + 9 * kErrorBias);
+        }
+    }
+
+    // Writes a pixel's three error lanes as one word: the fourth lane falls on the place
+    // of the next pixel in direction Dir, which is written after it, or on the spare pixel
+    // at the row's end, which Lockstep sets back.
+    template <int Dir>
+    static void StoreError(int16_t* at, uint64_t error) {
+        if (Dir > 0) std::memcpy(at, &error, sizeof error);
+        else {
+            const uint64_t shifted = error << 16;
+            std::memcpy(at - 1, &shifted, sizeof shifted);
+        }
+    }
 
     uint32_t width_;
-    std::unique_ptr<int16_t[]> before_, errors_;  // the errors of the row above and of this row
-    int16_t want_[kStretch * 3];                  // a stretch's values with the errors from above
+    std::vector<Band> bands_;
+    // A stretch of each band's values with the errors from above, and a spare place at the
+    // end, which a pixel's word reads.
+    int16_t want_[kBands][kStretch * 3 + 1]{};
+    // The errors of a row that has no row below, with a spare place either side.
+    int16_t unkept_[kStretch * 3 + 2]{};
 };
 
 void SetRainbowPalette(imgdes* img) {
@@ -231,27 +326,63 @@ void SetGreyPalette(imgdes* img) {
     for (int i = 0; i < 256; ++i) img->palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
 }
 
+// A source row as B, G, R: a true-colour row itself, any other expanded into `expanded`.
+const uint8_t* BgrRow(const imgdes* src, uint32_t y, uint8_t* expanded) {
+    if (ImageBits(src) == 24) return ImageRow(src, y);
+    ExpandRowToBgr(src, y, expanded);
+    return expanded;
+}
+
+// Error diffusion over the picture's bands. Each band but the first starts kLeadRows
+// above its own rows, on the last rows of the band above, and keeps none of what it makes
+// of them: its first own row then takes errors from above as any row does, and only their
+// pattern, not their tone, differs from the band above's. Every band takes the same
+// number of steps, the first ones a step more where the rows do not divide. Every source
+// row of a step is read before any target row is written, and a band reads the rows it
+// leads in with before the band above writes them, so a palette source may be its own
+// target.
+void Diffuse(const imgdes* src, imgdes* dst, const Rainbow& rainbow) {
+    const uint32_t width = static_cast<uint32_t>(ImageWidth(src)), height = static_cast<uint32_t>(ImageHeight(src));
+    const int bands = BandsFor(height);
+    const uint32_t lead = bands > 1 ? kLeadRows : 0, rows = height + (static_cast<uint32_t>(bands) - 1) * lead;
+    const uint32_t steps = rows / static_cast<uint32_t>(bands), longer = rows % static_cast<uint32_t>(bands);
+    uint32_t start[kBands], own[kBands];  // the first row that a band reduces, and that it keeps
+    uint32_t next = 0;
+    for (int band = 0; band < bands; ++band) {
+        own[band] = next;
+        start[band] = band == 0 ? 0 : next - lead;
+        next = start[band] + steps + (static_cast<uint32_t>(band) < longer ? 1 : 0);
+    }
+    std::vector<uint8_t> expanded(ImageBits(src) == 24 ? 0 : static_cast<size_t>(width) * 3 * static_cast<size_t>(bands));
+    std::vector<uint8_t> discarded(lead > 0 ? width : 0);
+    Diffuser diffuser(width, bands, height > 1);
+    for (uint32_t r = 0; r < steps + (longer ? 1 : 0); ++r) {
+        const int count = r < steps ? bands : static_cast<int>(longer);
+        BandRow step[kBands];
+        for (int band = 0; band < count; ++band) {
+            const uint32_t y = start[band] + r;
+            step[band] = {BgrRow(src, y, expanded.data() + static_cast<size_t>(band) * width * 3),
+                          y < own[band] ? discarded.data() : ImageRow(dst, y)};
+        }
+        diffuser.Rows(count, step, r % 2 == 0, rainbow);
+    }
+}
+
 // Mode 0 maps each pixel to its nearest entry; mode 1 diffuses the error (Floyd-Steinberg).
 int Scatter(const imgdes* src, imgdes* dst, int mode) {
     if (int rc = CheckReduction(src, dst); rc != IL_OK) return rc;
     if (mode != 0 && mode != 1) return IL_BAD_DATA;
     const Rainbow& rainbow = TheRainbow();
-    const uint32_t width = static_cast<uint32_t>(ImageWidth(src)), height = static_cast<uint32_t>(ImageHeight(src));
-    // Palette sources (possibly dst itself) are expanded a row at a time before it is written.
-    std::vector<uint8_t> expanded(ImageBits(src) == 24 ? 0 : static_cast<size_t>(width) * 3);
-    Diffuser diffuser(width, mode == 1 ? height : 1);  // mapping alone keeps no errors
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* bgr = ImageRow(src, y);
-        if (!expanded.empty()) {
-            ExpandRowToBgr(src, y, expanded.data());
-            bgr = expanded.data();
-        }
-        uint8_t* out = ImageRow(dst, y);
-        if (mode == 1) {
-            diffuser.Row(bgr, out, y % 2 == 0, rainbow);
-        } else {
+    if (mode == 1) {
+        Diffuse(src, dst, rainbow);
+    } else {
+        const uint32_t width = static_cast<uint32_t>(ImageWidth(src)), height = static_cast<uint32_t>(ImageHeight(src));
+        std::vector<uint8_t> expanded(ImageBits(src) == 24 ? 0 : static_cast<size_t>(width) * 3);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* bgr = BgrRow(src, y, expanded.data());
+            uint8_t* out = ImageRow(dst, y);
             for (uint32_t x = 0; x < width; ++x, bgr += 3)
-                out[x] = rainbow.Nearest(bgr[0] + kWantOffset, bgr[1] + kWantOffset, bgr[2] + kWantOffset).index;
+                out[x] = Rainbow::IndexOf(rainbow.Nearest(Lanes(bgr[0] + kWantOffset, bgr[1] + kWantOffset, bgr[2] + kWantOffset) * 16));
         }
     }
     SetRainbowPalette(dst);

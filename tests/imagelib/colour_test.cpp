@@ -2,8 +2,11 @@
 // onto the same palette, its palette and indexes agree, and grey uses Rec. 601 luma.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "jpg_tif_support.h"
 
@@ -30,6 +33,37 @@ double BlockAverageError(const RgbPicture& a, const RgbPicture& b) {
                 total += std::abs(sumA - sumB) / double(kBlock * kBlock);
             }
     return total / (blocks * 3);
+}
+
+// The largest difference, over the channels, between the mean colours of rows first to
+// last (not included) of a 24-bit picture and of its reduction.
+double ToneError(const imgdes& source, const imgdes& reduced, int first, int last) {
+    const int width = ImageWidth(&source);
+    double worst = 0;
+    for (int c = 0; c < 3; ++c) {
+        long difference = 0;
+        for (int y = first; y < last; ++y) {
+            const uint8_t* in = ImageRow(&source, static_cast<uint32_t>(y));
+            const uint8_t* out = ImageRow(&reduced, static_cast<uint32_t>(y));
+            for (int x = 0; x < width; ++x) {
+                const RGBQUAD& entry = reduced.palette[out[x]];
+                difference += (c == 0 ? entry.rgbBlue : c == 1 ? entry.rgbGreen : entry.rgbRed) - in[3 * x + c];
+            }
+        }
+        worst = std::max(worst, std::abs(difference) / double(static_cast<long>(last - first) * width));
+    }
+    return worst;
+}
+
+// A 24-bit picture whose pixel at (x, y) has the colour colour(x, y) as B, G, R.
+template <typename Colour>
+void FillBgr(imgdes& img, int width, int height, Colour colour) {
+    ASSERT_EQ(allocimage(&img, width, height, 24), IL_OK);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<uint8_t, 3> bgr = colour(x, y);
+            std::copy(bgr.begin(), bgr.end(), ImageRow(&img, static_cast<uint32_t>(y)) + 3 * x);
+        }
 }
 
 TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
@@ -72,6 +106,78 @@ TEST(RainbowTest, DithersAsWellAsImageMagickOntoTheSamePalette) {
     freeimage(&dst);
 }
 
+TEST(RainbowTest, NoPairOfRowsOfAFlatColourStandsOut) {
+    // Error diffusion keeps a flat colour's tone in every pair of rows, also where a tall
+    // picture's bands meet: a band that started cold there would show a line.
+    const int width = 1000, height = 512;
+    imgdes src{}, dst{};
+    FillBgr(src, width, height, [](int, int) { return std::array<uint8_t, 3>{90, 140, 200}; });
+    ASSERT_EQ(allocimage(&dst, width, height, 8), IL_OK);
+    ASSERT_EQ(colorscatter(&src, &dst, 1), IL_OK);
+    for (int y = 0; y + 2 <= height; ++y) EXPECT_LE(ToneError(src, dst, y, y + 2), 5.0) << "rows " << y << " and " << y + 1;
+    freeimage(&src);
+    freeimage(&dst);
+}
+
+TEST(RainbowTest, PicturesOfEveryShapeKeepTheirToneInEveryStrip) {
+    // Red falls from top to bottom and blue rises from left to right, so that a row left
+    // out or taken from elsewhere in the picture is off in tone. A picture of one row or
+    // one or two columns passes much of its error out at its sides and may be off by up to
+    // half a step of the cube, as a lone pixel may; a larger one keeps its tone closely.
+    struct Shape {
+        int width, height;
+    };
+    for (Shape shape : {Shape{1, 1}, {1, 300}, {300, 1}, {2, 100000}, {100000, 2}, {3, 128}, {7, 129}, {513, 131},
+                        {1030, 130}, {1030, 1027}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        imgdes src{}, dst{};
+        FillBgr(src, shape.width, shape.height, [&](int x, int y) {
+            return std::array<uint8_t, 3>{static_cast<uint8_t>(60 + 150 * x / shape.width), 140,
+                                          static_cast<uint8_t>(220 - 180 * y / shape.height)};
+        });
+        ASSERT_EQ(allocimage(&dst, shape.width, shape.height, 8), IL_OK);
+        ASSERT_EQ(colorscatter(&src, &dst, 1), IL_OK);
+        const int strip = std::max(2, (64 + shape.width - 1) / shape.width);  // rows of at least 64 pixels
+        const double bound = shape.height == 1 || shape.width <= 2 ? 25.5 : 8;
+        for (int y = 0; y < shape.height; y += strip)
+            EXPECT_LE(ToneError(src, dst, y, std::min(shape.height, y + strip)), bound) << "rows from " << y;
+        freeimage(&src);
+        freeimage(&dst);
+    }
+}
+
+TEST(RainbowTest, MappingFindsTheNearestEntry) {
+    // Without diffusion every colour takes an entry at the least Euclidean distance, near
+    // the grey axis (where a grey of the ramp may be nearer than the cube's colour) and
+    // away from it; colours in steps of 5, which meet every cube level and ramp grey.
+    constexpr int kStep = 5, kSide = 255 / kStep + 1;
+    imgdes src{}, dst{};
+    FillBgr(src, kSide * kSide, kSide, [](int x, int y) {
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(x % kSide * kStep), static_cast<uint8_t>(x / kSide * kStep),
+                                      static_cast<uint8_t>(y * kStep)};
+    });
+    ASSERT_EQ(allocimage(&dst, kSide * kSide, kSide, 8), IL_OK);
+    ASSERT_EQ(colorscatter(&src, &dst, 0), IL_OK);
+    const auto distance = [](const uint8_t* bgr, const RGBQUAD& entry) {
+        const int b = bgr[0] - entry.rgbBlue, g = bgr[1] - entry.rgbGreen, r = bgr[2] - entry.rgbRed;
+        return b * b + g * g + r * r;
+    };
+    int wrong = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide * kSide; ++x) {
+            const uint8_t* bgr = ImageRow(&src, static_cast<uint32_t>(y)) + 3 * x;
+            int least = distance(bgr, dst.palette[0]);
+            for (int i = 1; i < 256; ++i) least = std::min(least, distance(bgr, dst.palette[i]));
+            const int got = distance(bgr, dst.palette[ImageRow(&dst, static_cast<uint32_t>(y))[x]]);
+            if (got != least && wrong++ < 5)
+                ADD_FAILURE() << "B, G, R " << int(bgr[0]) << ", " << int(bgr[1]) << ", " << int(bgr[2]) << ": distance "
+                              << got << ", nearest " << least;
+        }
+    EXPECT_EQ(wrong, 0);
+    freeimage(&src);
+    freeimage(&dst);
+}
+
 TEST(RainbowTest, EveryPaletteColourMapsToItself) {
     // Without error to carry, dithering and nearest-colour mapping both find each entry.
     imgdes palette{}, src{}, dst{};
@@ -98,25 +204,30 @@ TEST(RainbowTest, EveryPaletteColourMapsToItself) {
 }
 
 TEST(RainbowTest, PaletteSourcesAndInPlaceReduction) {
-    // A 4-bit picture and its 8-bit copy reduce alike, and an 8-bit picture can be its
-    // own target.
-    imgdes four{}, eight{}, a{}, b{};
-    ASSERT_EQ(allocimage(&four, 37, 9, 4), IL_OK);
-    ASSERT_EQ(allocimage(&eight, 37, 9, 8), IL_OK);
-    FillPattern(four, 5);
-    std::copy(four.palette, four.palette + 16, eight.palette);
-    for (uint32_t y = 0; y < 9; ++y)
-        for (uint32_t x = 0; x < 37; ++x) ImageRow(&eight, y)[x] = (ImageRow(&four, y)[x / 2] >> (x & 1 ? 0 : 4)) & 15;
-    ASSERT_EQ(allocimage(&a, 37, 9, 8), IL_OK);
-    ASSERT_EQ(colorscatter(&four, &a, 1), IL_OK);
-    ASSERT_EQ(colorscatter(&eight, &eight, 1), IL_OK);
-    EXPECT_TRUE(SamePicture(ExpandToRgb(a), ExpandToRgb(eight)));
-    ASSERT_EQ(allocimage(&b, 37, 9, 8), IL_OK);
-    EXPECT_EQ(colortogray(&four, &b), IL_OK);
-    freeimage(&four);
-    freeimage(&eight);
-    freeimage(&a);
-    freeimage(&b);
+    // A 4-bit picture, its 8-bit copy and its 24-bit copy reduce alike, and an 8-bit
+    // picture can be its own target, also when tall enough to be reduced in bands.
+    for (uint32_t height : {9u, 131u}) {
+        SCOPED_TRACE(height);
+        const uint32_t width = 37;
+        imgdes four{}, eight{}, colour{}, a{}, b{}, c{};
+        ASSERT_EQ(allocimage(&four, width, height, 4), IL_OK);
+        ASSERT_EQ(allocimage(&eight, width, height, 8), IL_OK);
+        FillPattern(four, 5);
+        std::copy(four.palette, four.palette + 16, eight.palette);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) ImageRow(&eight, y)[x] = (ImageRow(&four, y)[x / 2] >> (x & 1 ? 0 : 4)) & 15;
+        ASSERT_EQ(allocimage(&a, width, height, 8), IL_OK);
+        ASSERT_EQ(colorscatter(&four, &a, 1), IL_OK);
+        FillFromRgb(colour, ExpandToRgb(four));
+        ASSERT_EQ(allocimage(&c, width, height, 8), IL_OK);
+        ASSERT_EQ(colorscatter(&colour, &c, 1), IL_OK);
+        ASSERT_EQ(colorscatter(&eight, &eight, 1), IL_OK);
+        EXPECT_TRUE(SamePicture(ExpandToRgb(a), ExpandToRgb(eight)));
+        EXPECT_TRUE(SamePicture(ExpandToRgb(a), ExpandToRgb(c)));
+        ASSERT_EQ(allocimage(&b, width, height, 8), IL_OK);
+        EXPECT_EQ(colortogray(&four, &b), IL_OK);
+        for (imgdes* img : {&four, &eight, &colour, &a, &b, &c}) freeimage(img);
+    }
 }
 
 TEST(GreyTest, LumaOfATableOfColours) {
