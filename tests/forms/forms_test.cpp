@@ -160,11 +160,11 @@ TEST(FileListBox, AChangeOfFolderShowsTheListFromItsTop) {
     list.resize(150, 100);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    list.SetDirectory("C:\A");
+    list.SetDirectory("C:\\A");
     list.scrollToBottom();
     QApplication::processEvents();
     ASSERT_GT(list.verticalScrollBar()->value(), 0);
-    list.SetDirectory("C:\B");
+    list.SetDirectory("C:\\B");
     QApplication::processEvents();
     EXPECT_EQ(list.verticalScrollBar()->value(), 0);
 }
