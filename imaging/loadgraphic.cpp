@@ -78,6 +78,9 @@ void PictureAhead::DecodeFile() {
     }
     if (rc_ == IL_OK) rc_ = LoadNoted(code, path_, &picture_, 1, notes_);
     if (rc_ != IL_OK) freeimage(&picture_);
+    // The file's buffer, which the decoder released, would be cleared again for the backup
+    // slot that the window allocates next and leaves untouched.
+    ReleaseSpareBuffer();
     elapsedMs_ = GetTickCount() - start;
 }
 

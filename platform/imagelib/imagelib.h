@@ -151,6 +151,9 @@ void freeimage(imgdes* img);
 int copyimage(const imgdes* src, imgdes* dst);
 // The largest pixel buffer allocimage gives, derived from the machine's memory.
 size_t MaxImageBytes();
+// Gives back the large buffer last released, which is otherwise kept, cleared again, for
+// the next allocation of about its size: for when that allocation will stay untouched.
+void ReleaseSpareBuffer();
 
 // File information.
 int bmpinfo(const char* path, BmpInfo* info);

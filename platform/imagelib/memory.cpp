@@ -78,6 +78,12 @@ public:
         length_ = 0;
         return taken;
     }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (base_) munmap(base_, length_);
+        base_ = nullptr;
+        length_ = 0;
+    }
     // Keeps the longer of the released mapping and the spare, and unmaps the other.
     void Keep(uint8_t* base, size_t length) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -147,6 +153,8 @@ HeaderBlock* BlockOf(BITMAPINFOHEADER* header) {
 }
 
 }  // namespace
+
+void ReleaseSpareBuffer() { g_spare.Release(); }
 
 size_t MaxImageBytes() {
     static const size_t limit = [] {
