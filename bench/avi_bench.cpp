@@ -31,6 +31,7 @@ extern "C" {
 #include "platform/forms/application.h"
 #include "platform/media/moviedecoder.h"
 #include "platform/win/files.h"
+#include "platform/win/qtwindowsystem.h"
 #include "shell/globals.h"
 #include "video/frmAvi.h"
 
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path movie = std::filesystem::absolute(argv[2]).lexically_normal();
     std::string winPath;
     if (!win::ToWindowsPath(movie.string(), winPath) || chdir(movie.parent_path().c_str()) != 0) return 2;
+    // Messages are processed between the frames of an export, as in the program: the
+    // player paints each frame and the counter while it runs.
+    win::UseQtWindowSystem();
     ResetSharedState();
     Application->Initialize();
     CreateForms();

@@ -16,7 +16,7 @@ constexpr size_t kMostBytes = size_t{64} << 20;
 }  // namespace
 
 FrameWriters::FrameWriters(size_t frameBytes) {
-    const int writers = std::clamp(QThread::idealThreadCount() - 1, 1, kMostWriters);
+    const int writers = std::clamp(QThread::idealThreadCount(), 1, kMostWriters);
     // One frame more than writers, so that a frame is copied while each writer writes one.
     const size_t fitting = frameBytes > 0 ? kMostBytes / frameBytes : kMostBytes;
     const size_t frames = std::clamp<size_t>(fitting, 2, static_cast<size_t>(writers) + 1);

@@ -31,9 +31,11 @@ public:
         int bitsPerPixel = 0;
     };
 
-    // As many threads as the cores this process may use allow, beside the user-interface
-    // thread's (at least one), with frames for them that hold at most a few frames of
-    // `frameBytes` (the bytes of one frame's bitmap and pictures) in all.
+    // A thread for each core this process may use (at least one, at most a few), with
+    // frames for them that hold at most a few frames of `frameBytes` (the bytes of one
+    // frame's bitmap and pictures) in all. A frame takes longer to reduce and write than to
+    // decode and copy, so the user-interface thread mostly waits for a free frame, and a
+    // writer on its core as well keeps every core busy.
     explicit FrameWriters(size_t frameBytes);
     // Writes the frames handed on and not yet written, then ends the threads.
     ~FrameWriters();

@@ -65,7 +65,7 @@ public:
     PictureBuffers(int width, int height)
         : width_(width),
           height_(height),
-          stride_(FFALIGN(width * 3, kScaleAlign)),
+          stride_(FFALIGN(width * 4, kScaleAlign)),
           room_(static_cast<size_t>(stride_) * height + kScaleAlign) {}
     ~PictureBuffers() {
         for (uint8_t* buffer : free_) av_free(buffer);
@@ -105,7 +105,7 @@ public:
     // The picture that a filled buffer holds; the buffer comes back when it is gone.
     QImage Picture(uint8_t* buffer) {
         auto* loan = new Loan{shared_from_this(), buffer};
-        return QImage(buffer, width_, height_, stride_, QImage::Format_BGR888, &GiveBack, loan);
+        return QImage(buffer, width_, height_, stride_, QImage::Format_RGB32, &GiveBack, loan);
     }
 
 private:
@@ -531,7 +531,7 @@ bool FfmpegMovieDecoder::ToPicture(QImage& picture) {
         return true;
     }
     scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
-                                   width_, height_, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                   width_, height_, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
     if (!buffers_) buffers_ = std::make_shared<PictureBuffers>(width_, height_);
     uint8_t* buffer = buffers_->Take();

@@ -47,7 +47,8 @@ public:
     using SoundSink = std::function<void(double seconds, const float* samples, int frames)>;
     virtual void SetSoundSink(SoundSink sink) = 0;
 
-    // The picture shown at frame n (24-bit, B, G, R). Frames ahead in the same group of
+    // The picture shown at frame n, in QImage::Format_RGB32 (B, G, R, 255 in memory), which
+    // the windows draw and copy without converting it. Frames ahead in the same group of
     // pictures are reached by decoding on; others by a seek to the key frame before them.
     // False when n is out of range or the frame does not decode.
     virtual bool SeekFrame(int n, QImage& picture) = 0;

@@ -29,16 +29,31 @@ public:
 
 MemoryDC* AsMemoryDC(HDC dc) { return dynamic_cast<MemoryDC*>(dc); }
 
-// A line of 32-bit pixels (B, G, R, unused) as 24-bit ones. Each pixel's four bytes, in
-// that order in memory on this little-endian host, are stored whole, the unused one where
-// the next pixel then goes; the last pixel, whose fourth byte would lie past the line,
-// takes its three bytes alone.
+// A line of 32-bit pixels (B, G, R, unused) as 24-bit ones. Two pixels at a time, read as
+// one little-endian word on this host, lose their unused bytes and become six bytes; four
+// pixels are stored as one word and a half. The pixels left over past the last four take
+// their three bytes alone.
 static_assert(std::endian::native == std::endian::little);
+uint64_t PackPair(const uint32_t* in) {
+    uint64_t pair;
+    std::memcpy(&pair, in, sizeof pair);
+    return (pair & 0xFFFFFF) | ((pair >> 8) & 0xFFFFFF000000);
+}
+
 void PackLine(const uint32_t* in, int width, uint8_t* out) {
-    for (int x = 0; x + 1 < width; ++x, ++in, out += 3) std::memcpy(out, in, 4);
-    out[0] = static_cast<uint8_t>(*in);
-    out[1] = static_cast<uint8_t>(*in >> 8);
-    out[2] = static_cast<uint8_t>(*in >> 16);
+    int x = 0;
+    for (; x + 4 <= width; x += 4, in += 4, out += 12) {
+        const uint64_t first = PackPair(in), second = PackPair(in + 2);
+        const uint64_t head = first | second << 48;
+        const uint32_t tail = static_cast<uint32_t>(second >> 16);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + 8, &tail, sizeof tail);
+    }
+    for (; x < width; ++x, ++in, out += 3) {
+        out[0] = static_cast<uint8_t>(*in);
+        out[1] = static_cast<uint8_t>(*in >> 8);
+        out[2] = static_cast<uint8_t>(*in >> 16);
+    }
 }
 
 // The largest bitmap made: as large as the biggest picture a window could show.
