@@ -120,9 +120,10 @@ void TfrmAvi::OpenMovie() {
     media1->Play();
 }
 
-// Sizes the window to the movie, with the bar and the counter below it. A movie too large
-// for the screen's work area is shown scaled down to fit it, and the window is moved onto
-// the work area, so that all of it, buttons and counter with it, can be reached.
+// Sizes the window to the movie, with the bar and the counter below it, and centres it on
+// the screen at that size (it was centred at its size before it had the movie). A movie
+// too large for the screen's work area is shown scaled down to fit it, and the window is
+// kept on the work area, so that all of it, buttons and counter with it, can be reached.
 void TfrmAvi::FitToScreen() {
     const int workLeft = Screen->WorkAreaLeft(), workTop = Screen->WorkAreaTop();
     const int workWidth = Screen->WorkAreaWidth(), workHeight = Screen->WorkAreaHeight();
@@ -135,6 +136,7 @@ void TfrmAvi::FitToScreen() {
     if (media1->Width() + 20 > Width()) SetWidth(media1->Width() + 20);
     media1->SetBounds(6, area.Bottom + 20, media1->Width(), media1->Height());
     lblFrame->SetBounds(media1->Left() + media1->Width() + 6, media1->Top(), lblFrame->Width(), lblFrame->Height());
+    PlaceOnScreen();
     SetLeft(std::max(workLeft, std::min(Left(), workLeft + workWidth - Width())));
     SetTop(std::max(workTop, std::min(Top(), workTop + workHeight - Height())));
 }

@@ -129,6 +129,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A form centred on the screen is centred each time it is shown, once its OnShow has
+    // given it its size, and when it asks again after changing its size.
+    void PlaceOnScreen();
 
 private:
     int MenuBarHeight() const;
@@ -137,9 +140,6 @@ private:
     void ApplyWindowFlags();
     // The menu bar across the top, the client area below it.
     void LayOutClientArea();
-    // A form centred on the screen is centred each time it is shown, once its OnShow has
-    // given it its size.
-    void PlaceOnScreen();
     // Raises OnClose; false when the handler kept the form open.
     bool CloseQuery(TCloseAction defaultAction, TCloseAction& action);
 

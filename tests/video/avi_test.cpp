@@ -95,6 +95,8 @@ TEST_F(AviPlayer, WindowIsSizedToTheMovieAndCaptionedWithItsFrameCount) {
         Play("clip.avi", {"-c:v mjpeg", c.frames, c.size}, [&] {
             EXPECT_EQ(frmAvi->Width(), c.width) << c.size;
             EXPECT_EQ(frmAvi->Height(), c.height) << c.size;
+            EXPECT_EQ(frmAvi->Left(), (Screen->Width() - c.width) / 2) << "centred at the movie's size";
+            EXPECT_EQ(frmAvi->Top(), (Screen->Height() - c.height) / 2) << "centred at the movie's size";
             EXPECT_EQ(frmAvi->media1->Left(), 6);
             EXPECT_EQ(frmAvi->media1->Top(), c.barTop);
             EXPECT_EQ(frmAvi->lblFrame->Left(), 209);
