@@ -6,6 +6,7 @@
 //   zelk --version  prints the version and ends
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/icon.h"
@@ -159,6 +162,17 @@ bool EnterStartFolder(const std::string& place, std::string& file) {
     return false;
 }
 
+// Reads the font configuration on a thread of its own while Qt starts: the browser's
+// menus are the first to ask for fonts, and fontconfig's first reading of its files then
+// is done. fontconfig sets up its configuration once, from whichever thread comes first.
+std::jthread ReadFontConfigurationAhead() {
+    try {
+        return std::jthread([] { FcInit(); });
+    } catch (const std::system_error&) {  // no thread to be had: Qt reads it when it needs it
+        return {};
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +184,7 @@ int main(int argc, char** argv) {
                      why.c_str());
         return 1;
     }
+    const std::jthread fonts = ReadFontConfigurationAhead();  // joined on every way out
     PictureAhead ahead;  // waited for on every way out, after the application has gone
     DecodeGivenPictureAhead(argc, argv, ahead);
     // The menus stay in their windows, whose sizes count them, rather than going to a
