@@ -327,8 +327,9 @@ void ConvertAll(const std::vector<Job>& jobs, const ConvertSettings& settings, c
 }
 
 // Files that share a target (names that differ only in case are one file, as on Windows)
-// stay in one process, in their order, so the result is the same as one file at a time. Each process sends its files' messages to this one, which
-// prints them in the order of the files given.
+// stay in one process, in their order, so the result is the same as one file at a time.
+// Each process sends its files' messages to this one, which prints them in the order of
+// the files given.
 bool ConvertInProcesses(const std::vector<Job>& jobs, const ConvertSettings& settings, const ConversionSources& chosen,
                         int processes) {
     std::map<std::string, size_t> groupOfTarget;

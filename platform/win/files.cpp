@@ -157,7 +157,7 @@ public:
     std::string Find(const std::string& folder, const std::string& name) {
         const std::string lowered = LowerLetters(name);
         std::lock_guard lock(using_);
-        if (owner_ != getpid()) StopNotices();  // a forked process shares the parent's queue
+        if (notices_ >= 0 && owner_ != getpid()) StopNotices();  // a forked process shares the parent's queue
         TakeNotices(true);
         if (folder == folder_ && StillKnown() && !Holds(std::hash<std::string>{}(lowered))) return {};
         return Read(folder, lowered);
@@ -176,13 +176,14 @@ private:
         folder_.clear();
         hashes_.clear();
         changes_.clear();
+        Unwatch();
         shared_ = SharedWithOtherMachines(folder);
-        if (shared_ ? !StampOf(folder, stamp_) : !Watch(folder)) return FirstMatch(folder, lowered);
+        const bool kept = shared_ ? StampOf(folder, stamp_) : Watch(folder);
         std::string found = FirstMatch(folder, lowered);
         // A name removed while the folder was read may or may not have been listed: only
         // the names added then are counted.
         TakeNotices(false);
-        folder_ = folder;
+        if (kept) folder_ = folder;
         return found;
     }
 
@@ -206,17 +207,23 @@ private:
             owner_ = getpid();
         }
         if (notices_ < 0) return false;
-        if (watching_) inotify_rm_watch(notices_, watch_);
         watch_ = inotify_add_watch(notices_, folder.c_str(),
                                    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
         watching_ = watch_ >= 0;
-        TakeNotices(false);  // of the folder watched before
         return watching_;
+    }
+
+    // Ends the watch of the folder read before; its notices still waiting are passed over.
+    void Unwatch() {
+        if (watch_ >= 0) inotify_rm_watch(notices_, watch_);
+        watch_ = -1;
+        watching_ = false;
     }
 
     void StopNotices() {
         if (notices_ >= 0) close(notices_);
         notices_ = -1;
+        watch_ = -1;
         watching_ = false;
         folder_.clear();
     }
@@ -233,6 +240,7 @@ private:
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) watching_ = false;
                 if (e->wd != watch_) continue;
+                if (e->mask & IN_IGNORED) watch_ = -1;  // the kernel ended the watch
                 if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watching_ = false;
                 else if (e->len && (e->mask & (IN_CREATE | IN_MOVED_TO))) Count(HashOfLowered(e->name), 1);
                 else if (e->len && removals) Count(HashOfLowered(e->name), -1);
@@ -257,7 +265,7 @@ private:
     FolderStamp stamp_;
     std::vector<size_t> hashes_;                     // sorted, as the folder was read
     std::unordered_map<size_t, ptrdiff_t> changes_;  // names added (+) and removed (-) since
-    int notices_ = -1, watch_ = -1;
+    int notices_ = -1, watch_ = -1;  // the queue of notices, and the folder's watch in it
     pid_t owner_ = 0;
     bool watching_ = false;
 };

@@ -173,13 +173,18 @@ TEST(FileReplacement, SyncsTheNewFileBeforeTheRenameAndTheFolderAfter) {
     }
 }
 
-TEST(FileReplacement, ANewFileGetsTheModeOfTheUmask) {
-    TempFolder dir;
-    const mode_t old = umask(027);
+// The mode of a picture newly saved in the folder under the creation mask given.
+mode_t ModeOfNewPicture(const TempFolder& dir, mode_t mask) {
+    const mode_t old = umask(mask);
     const std::string file = dir.File("new.bmp");
     EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
     umask(old);
-    EXPECT_EQ(StatOf(file).mode, 0640u);
+    return StatOf(file).mode;
+}
+
+TEST(FileReplacement, ANewFileGetsTheModeOfTheUmask) {
+    TempFolder dir;
+    EXPECT_EQ(ModeOfNewPicture(dir, 027), 0640u);
 }
 
 // In a folder with a default access list, a new file gets the list's mode, as the files
@@ -191,11 +196,7 @@ TEST(FileReplacement, ANewFileTakesTheFolderDefaultAccessList) {
     const uint32_t list[] = {2, 0x0001 | 6u << 16, ~0u, 0x0004 | 4u << 16, ~0u, 0x0020 | 0u << 16, ~0u};
     if (setxattr(dir.path().c_str(), "system.posix_acl_default", list, sizeof list, 0) != 0)
         GTEST_SKIP() << "no access lists on this file system";
-    const mode_t old = umask(077);
-    const std::string file = dir.File("new.bmp");
-    EXPECT_EQ(SavePicture(IL_TYPE_BMP, file, 7), IL_OK);
-    umask(old);
-    EXPECT_EQ(StatOf(file).mode, 0640u);
+    EXPECT_EQ(ModeOfNewPicture(dir, 077), 0640u);
 }
 
 // Files written on several threads at once each get the umask's mode, and the umask stays.
