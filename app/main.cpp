@@ -22,6 +22,7 @@
 #include "app/icon.h"
 #include "app/startup.h"
 #include "imaging/loadgraphic.h"
+#include "platform/forms/menus.h"
 #include "platform/win/qtwindowsystem.h"
 
 namespace {
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     // desktop's global menu bar, which Qt would first look for over D-Bus.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication application(argc, argv);  // takes Qt's own options out of argv
+    UseMenuBarStyle();
     std::string file;
     if (!GivenPlace(argc, argv, place, error)) return UsageError(error);
     if (!EnterStartFolder(place, file)) return 1;

@@ -75,9 +75,10 @@ TfrmAvi::TfrmAvi()
     mnuSaveAllFramesJPG->OnClick = [this](TObject* s) { mnuSaveAllFramesJPGClick(s); };
     SetPopupMenu(PopupMenu1.get());
 
+    // The counter's timer runs while the window is shown (see Timer1Timer), so that the
+    // program does not wake a hundred times a second while the player is closed.
     Timer1->SetInterval(10);
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
-    Timer1->SetEnabled(true);
 
     OnShow = [this](TObject* s) { FormShow(s); };
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { FormKeyDown(s, key, shift); };
@@ -91,6 +92,7 @@ void TfrmAvi::FormShow(TObject*) {
     std::string name;
     StripPath(gszGraphicFile, name);
     SetCaption(std::string(kProductTitle) + " AVI Player: " + name);  // the movie's name while it opens
+    Timer1->SetEnabled(true);
     // The movie opens once the window is on the screen: while a long movie opens, the
     // window shows and can be closed.
     QTimer::singleShot(0, this, [this] { OpenMovie(); });
@@ -150,8 +152,12 @@ void TfrmAvi::FormClose(TObject*, TCloseAction&) { media1->Close(); }
 // The counter is painted at once rather than by processing waiting messages here: a timer
 // never fires inside its own handler, so a command started from messages processed here
 // (an export from the popup menu) would stop the counter for as long as it runs.
+// Once the window is hidden, by whatever way it closed, the timer stops itself.
 void TfrmAvi::Timer1Timer(TObject*) {
-    if (!Visible()) return;
+    if (!Visible()) {
+        Timer1->SetEnabled(false);
+        return;
+    }
     lblFrame->SetCaption(std::to_string(media1->Position()));
     lblFrame->repaint();
 }

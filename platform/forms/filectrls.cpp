@@ -5,7 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
+#include <QPixmap>
+#include <QPolygon>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
@@ -129,6 +130,41 @@ bool ListsName(const std::string& name, const std::vector<std::string>& patterns
     return !Hidden(name) && name.find('\\') == std::string::npos && MatchesAnyPattern(name, patterns);
 }
 
+// A folder glyph in the 16-colour palette on a 16-pixel grid: closed, or open with its
+// front flap down. Drawn rather than looked up in the desktop's icon theme, which on the
+// way to the first window would cost more than the rest of the folder list.
+void DrawFolder(QPainter& p, bool open) {
+    const QColor black(0, 0, 0), olive(128, 128, 0), yellow(255, 255, 0), white(255, 255, 255);
+    p.setPen(black);
+    p.setBrush(yellow);
+    p.drawPolygon(QPolygon({QPoint(1, 4), QPoint(2, 2), QPoint(6, 2), QPoint(7, 4)}));  // the tab
+    if (!open) {
+        p.drawRect(1, 4, 13, 9);
+        p.setPen(white);
+        p.drawLine(2, 5, 13, 5);
+        p.drawLine(2, 5, 2, 12);
+        return;
+    }
+    p.setBrush(olive);
+    p.drawRect(1, 4, 12, 9);
+    p.setBrush(yellow);
+    p.drawPolygon(QPolygon({QPoint(1, 13), QPoint(4, 7), QPoint(15, 7), QPoint(12, 13)}));
+}
+
+QIcon FolderIcon(bool open) {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.scale(size / 16.0, size / 16.0);
+        DrawFolder(painter, open);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
 bool FileListShows(const std::string& name, const std::string& mask) { return ListsName(name, MaskPatterns(mask)); }
@@ -207,7 +243,8 @@ void TDriveComboBox::SetDrive(char letter) {
 
 // ---- TDirectoryListBox ----
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TListBox(parent) {
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : TListBox(parent), openFolder_(FolderIcon(true)), closedFolder_(FolderIcon(false)) {
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Open(item); });
@@ -252,8 +289,6 @@ void TDirectoryListBox::Update() {
 void TDirectoryListBox::BuildList(const std::vector<std::string>& subfolders) {
     clear();
     if (directory_.size() < 3) return;
-    QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto add = [&](const std::string& text, const std::string& path, int depth, const QIcon& icon) {
         auto* item = new QListWidgetItem(icon, QString::fromStdString(text), this);
         item->setData(kPathRole, QString::fromStdString(path));
@@ -263,14 +298,14 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>& subfolders) {
     std::string path = directory_.substr(0, 3);
     std::string rootText = path;
     rootText[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(rootText[0])));
-    QListWidgetItem* current = add(rootText, path, 0, open);
+    QListWidgetItem* current = add(rootText, path, 0, openFolder_);
     int depth = 1;
     size_t start = 3;
     while (start < directory_.size()) {
         size_t end = std::min(directory_.find('\\', start), directory_.size());
         std::string name = directory_.substr(start, end - start);
         path = directory_.substr(0, end);
-        current = add(name, path, depth++, open);
+        current = add(name, path, depth++, openFolder_);
         start = end + 1;
     }
     std::vector<std::string> sorted;
@@ -278,7 +313,7 @@ void TDirectoryListBox::BuildList(const std::vector<std::string>& subfolders) {
         if (!Hidden(name)) sorted.push_back(name);
     SortNoCase(sorted);
     std::string prefix = directory_.size() > 3 ? directory_ + "\\" : directory_;
-    for (const std::string& name : sorted) add(name, prefix + name, depth, closed);
+    for (const std::string& name : sorted) add(name, prefix + name, depth, closedFolder_);
     setCurrentItem(current);
 }
 

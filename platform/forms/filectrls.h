@@ -3,6 +3,7 @@
 // except at a drive root ("C:\").
 #pragma once
 #include <QComboBox>
+#include <QIcon>
 #include <QListWidget>
 #include <functional>
 #include <map>
@@ -62,6 +63,7 @@ protected:
 private:
     void Open(QListWidgetItem* item);
     void BuildList(const std::vector<std::string>& subfolders);
+    QIcon openFolder_, closedFolder_;  // the path's folders, and the ones inside the last
     std::string directory_;
     std::map<char, std::string> lastFolderOnDrive_;
     TFileListBox* fileList_ = nullptr;

@@ -1,8 +1,12 @@
 #include "menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <algorithm>
 #include <cctype>
 
@@ -43,6 +47,35 @@ TMenuItem* Enlist(std::vector<std::unique_ptr<TMenuItem>>& items, TMenuItem* ite
     items.emplace_back(item);
     return item;
 }
+
+// The chevron of a menu bar too narrow for its items, in the 16-colour palette on a
+// 16-pixel grid.
+QIcon Chevrons() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.scale(size / 16.0, size / 16.0);
+        painter.setPen(QColor(0, 0, 0));
+        for (int x : {4, 8}) painter.drawPolyline(QPolygon({QPoint(x, 4), QPoint(x + 3, 7), QPoint(x, 10)}));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// The desktop's style, with the menu bar's chevron drawn: the style would read it from an
+// image file, and reading the first image file loads every image format plug-in, on the
+// way to the first window.
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton) return Chevrons();
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
 
 }  // namespace
 
@@ -104,6 +137,8 @@ TMenuItem* TMenuItem::Add(TMenuItem* item) {
 void TMenuItem::Click() {
     if (!submenu_ && action_->isEnabled()) action_->trigger();
 }
+
+void UseMenuBarStyle() { QApplication::setStyle(new MenuBarStyle(QApplication::style()->name())); }
 
 TMainMenu::TMainMenu() : bar_(new QMenuBar) { bar_->setAccessibleName("Menu bar"); }
 

@@ -14,6 +14,10 @@
 class QAction;
 class QMenu;
 
+// Makes the application's style the desktop's with the menu bars' own chevron; called
+// once the application is made, before its first window.
+void UseMenuBarStyle();
+
 
 class TMenuItem : public QObject {
 public:

@@ -209,6 +209,12 @@ TEST(DirectoryListBox, ShowsThePathAndSubfoldersAndFollowsWithTheFileList) {
     for (int i = 0; i < folders.count(); ++i) shown.push_back(folders.item(i)->text().toStdString());
     EXPECT_EQ(shown, (std::vector<std::string>{"c:\\", "PICS", "Alps", "beach", "zoo"}));
     EXPECT_EQ(folders.currentRow(), 1);
+    // The path's folders show open, the ones inside it closed.
+    const qint64 open = folders.item(0)->icon().cacheKey(), closed = folders.item(2)->icon().cacheKey();
+    EXPECT_NE(open, closed);
+    EXPECT_EQ(folders.item(1)->icon().cacheKey(), open);
+    EXPECT_EQ(folders.item(4)->icon().cacheKey(), closed);
+    EXPECT_FALSE(folders.item(0)->icon().isNull());
 
     // A double click opens a folder; the root item goes up.
     folders.show();

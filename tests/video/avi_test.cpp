@@ -178,6 +178,7 @@ TEST_F(AviPlayer, EscapeClosesAndTheNextMovieStartsPlayingFromItsBeginning) {
     REQUIRE_FFMPEG();
     MessageBoxScript boxes;
     Watchdog watchdog(40000);
+    EXPECT_FALSE(frmAvi->Timer1->Enabled()) << "the counter's timer waits for the window";
     // A generous wait: on a loaded machine the first frames may come late.
     Play("first.avi", {"-c:v mjpeg", 20, "96x64", 5}, [] {
         EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
@@ -190,6 +191,7 @@ TEST_F(AviPlayer, EscapeClosesAndTheNextMovieStartsPlayingFromItsBeginning) {
     });
     EXPECT_FALSE(frmAvi->isVisible());
     EXPECT_EQ(frmAvi->media1->Mode(), mpNotReady);
+    EXPECT_TRUE(WaitUntil([] { return !frmAvi->Timer1->Enabled(); }, 1000)) << "the closed player stays idle";
     Play("second.avi", {"-c:v mjpeg", 20, "96x64", 2}, [] {
         EXPECT_EQ(frmAvi->media1->Mode(), mpPlaying);
         EXPECT_LT(frmAvi->media1->Position(), 5);
