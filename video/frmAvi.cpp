@@ -212,6 +212,8 @@ void TfrmAvi::ExportFrames(const std::string& base, const char* extension) {
     // The frames share the capture's palette: the writers, declared after the capture, end
     // before it.
     FrameCapture capture;
+    // The new frame files reach the disk together once the last is written.
+    SyncNewFilesTogether together;
     // Per pixel, 4 bytes of bitmap, 3 of picture and 1 of its 8-bit copy.
     FrameWriters writers(size_t{8} * static_cast<size_t>(area.Right) * static_cast<size_t>(area.Bottom));
     const auto reportWritten = [&writers](bool all) {
@@ -233,4 +235,5 @@ void TfrmAvi::ExportFrames(const std::string& base, const char* extension) {
         DoEvents();
     }
     reportWritten(true);
+    if (!together.Finish()) ErrorMessage("The saved frames could not all be written to the disk.");
 }

@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "internal.h"
 #include "platform/win/files.h"
@@ -60,15 +63,58 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     fchmod(fd, old.st_mode & 07777);
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Makes a rename in `path`'s folder last through a crash. Some file systems cannot sync a
 // folder; the file is in place all the same, so that is no failure of the save.
 void SyncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+// The batches of new files that are synced together (SyncNewFilesTogether), and the
+// folders their files went to. Writers on several threads commit into the same batch.
+struct NewFileBatches {
+    std::mutex mutex;
+    int open = 0;
+    std::set<std::string> folders;
+};
+
+NewFileBatches& Batches() {
+    static NewFileBatches batches;
+    return batches;
+}
+
+// Whether a batch takes the sync of a new file in `path`'s folder, which it then records.
+bool SyncedWithBatch(const std::string& path) {
+    NewFileBatches& batches = Batches();
+    std::lock_guard lock(batches.mutex);
+    if (batches.open == 0) return false;
+    batches.folders.insert(FolderOf(path));
+    return true;
+}
+
+// Syncs the file system of each folder once; false when a sync failed. A folder that is
+// gone took its files with it.
+bool SyncFileSystemsOf(const std::set<std::string>& folders) {
+    bool synced = true;
+    std::vector<dev_t> done;
+    for (const std::string& folder : folders) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && std::find(done.begin(), done.end(), st.st_dev) == done.end()) {
+            done.push_back(st.st_dev);
+            if (syncfs(fd) != 0) synced = false;
+        }
+        close(fd);
+    }
+    return synced;
 }
 
 // A file without write permission is a read-only file, which Windows does not replace.
@@ -142,6 +188,7 @@ int FileWriter::Open(const char* winPath) {
     struct stat old {};
     const bool replacing = stat(targetPath_.c_str(), &old) == 0;
     if (replacing && (S_ISDIR(old.st_mode) || IsReadOnlyFile(old))) return IL_CANNOT_CREATE;
+    replacing_ = replacing;
     // A file that replaces another is made for its owner alone, and gets the old file's
     // owner and mode before anything is written to it.
     std::string pattern;
@@ -183,8 +230,10 @@ int FileWriter::Commit() {
     if (std::fflush(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     if (std::ferror(file_) && !error_) error_ = EIO;
     // The picture reaches the disk before its name does: a crash just after the rename
-    // leaves the new file or the old one, never an empty one.
-    if (!error_ && fsync(fileno(file_)) != 0) error_ = errno ? errno : EIO;
+    // leaves the new file or the old one, never an empty one. A new file of a batch
+    // reaches it with the batch's others.
+    const bool withBatch = !replacing_ && SyncedWithBatch(targetPath_);
+    if (!error_ && !withBatch && fsync(fileno(file_)) != 0) error_ = errno ? errno : EIO;
     if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
     file_ = nullptr;
     if (!error_ && std::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) error_ = errno ? errno : EIO;
@@ -193,7 +242,7 @@ int FileWriter::Commit() {
         tempPath_.clear();
         return error_ == ENOSPC || error_ == EDQUOT || error_ == EFBIG ? IL_DISK_FULL : IL_CANNOT_CREATE;
     }
-    SyncFolderOf(targetPath_);
+    if (!withBatch) SyncFolderOf(targetPath_);
     tempPath_.clear();
     return IL_OK;
 }
@@ -206,3 +255,24 @@ void FileWriter::Discard() {
 }
 
 }  // namespace imagelib
+
+SyncNewFilesTogether::SyncNewFilesTogether() {
+    NewFileBatches& batches = Batches();
+    std::lock_guard lock(batches.mutex);
+    ++batches.open;
+}
+
+SyncNewFilesTogether::~SyncNewFilesTogether() { Finish(); }
+
+bool SyncNewFilesTogether::Finish() {
+    if (finished_) return true;
+    finished_ = true;
+    std::set<std::string> folders;
+    {
+        NewFileBatches& batches = Batches();
+        std::lock_guard lock(batches.mutex);
+        if (--batches.open > 0) return true;
+        folders.swap(batches.folders);
+    }
+    return SyncFileSystemsOf(folders);
+}

@@ -155,6 +155,25 @@ size_t MaxImageBytes();
 // the next allocation of about its size: for when that allocation will stay untouched.
 void ReleaseSpareBuffer();
 
+// While one lives, a picture saved under a name that no file had is not synced to the disk
+// by itself: the new files of a batch (a movie's frames) reach it together at the end,
+// one sync of each file system written to instead of a wait for the disk per file. A file
+// that replaces another is still synced before it takes the old one's place. The syncs
+// run in Finish, or in the destructor of the last one to end.
+class SyncNewFilesTogether {
+public:
+    SyncNewFilesTogether();
+    ~SyncNewFilesTogether();
+    SyncNewFilesTogether(const SyncNewFilesTogether&) = delete;
+    SyncNewFilesTogether& operator=(const SyncNewFilesTogether&) = delete;
+    // Ends this one: with no other left, syncs the new files' file systems. False when a
+    // sync failed, so that the files may not all be on the disk.
+    bool Finish();
+
+private:
+    bool finished_ = false;
+};
+
 // File information.
 int bmpinfo(const char* path, BmpInfo* info);
 int jpeginfo(const char* path, JpgInfo* info);

@@ -164,8 +164,9 @@ int Guarded(int otherCode, Work&& work) noexcept {
     }
 }
 
-// Writes a new file under a temporary name in the target's folder; Commit syncs it and
-// renames it over the target. A read-only target is not replaced. Destroying an
+// Writes a new file under a temporary name in the target's folder; Commit syncs it (or
+// leaves a new file to its batch, see SyncNewFilesTogether) and renames it over the
+// target. A read-only target is not replaced. Destroying an
 // uncommitted writer removes the temporary file.
 class FileWriter {
 public:
@@ -189,7 +190,8 @@ private:
     std::unique_ptr<char[]> buffer_;  // glibc ignores setvbuf's size without a buffer of ours
     std::string tempPath_;
     std::string targetPath_;
-    int error_ = 0;  // errno of the first failure
+    bool replacing_ = false;  // the target was there when the writer opened
+    int error_ = 0;           // errno of the first failure
 };
 
 // Rec. 601 luma, rounded: 0.299 R + 0.587 G + 0.114 B.

@@ -173,6 +173,38 @@ TEST(FileReplacement, SyncsTheNewFileBeforeTheRenameAndTheFolderAfter) {
     }
 }
 
+// Inside a batch a new file waits for the batch's end to reach the disk, a replacing
+// file does not; once the last batch has ended, a new file is synced by itself again.
+TEST(FileReplacement, ANewFileOfABatchIsSyncedWithItsEndAndAReplacingFileAtOnce) {
+    TempFolder dir;
+    const std::string replaced = dir.File("old.bmp"), after = dir.File("after.bmp");
+    ASSERT_EQ(SavePicture(IL_TYPE_BMP, replaced, 7), IL_OK);
+    const auto fileSynced = [](const SyncLog& log, const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && std::any_of(log.entries.begin(), log.entries.end(), [&](const SyncEntry& e) {
+                   return !e.folder && e.synced == st.st_ino;
+               });
+    };
+    SyncLog log(replaced);
+    {
+        SyncNewFilesTogether outer;
+        {
+            SyncNewFilesTogether inner;
+            for (int type = 0; type < IL_TYPE_COUNT; ++type)
+                ASSERT_EQ(SavePicture(type, dir.File(std::string("new.") + CodecOfType(type).extension), 9), IL_OK);
+            EXPECT_TRUE(inner.Finish());
+        }
+        EXPECT_TRUE(log.entries.empty()) << "a new file of the batch was synced by itself";
+        ASSERT_EQ(SavePicture(IL_TYPE_BMP, replaced, 9), IL_OK);
+        EXPECT_TRUE(fileSynced(log, replaced)) << "the replacing file waited for the batch";
+        EXPECT_TRUE(outer.Finish());
+    }
+    for (int type = 0; type < IL_TYPE_COUNT; ++type)
+        EXPECT_EQ(WidthOf(type, dir.File(std::string("new.") + CodecOfType(type).extension)), 9);
+    ASSERT_EQ(SavePicture(IL_TYPE_BMP, after, 5), IL_OK);
+    EXPECT_TRUE(fileSynced(log, after)) << "a new file after the batch was not synced";
+}
+
 // The mode of a picture newly saved in the folder under the creation mask given.
 mode_t ModeOfNewPicture(const TempFolder& dir, mode_t mask) {
     const mode_t old = umask(mask);
