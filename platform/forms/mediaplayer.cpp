@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -69,26 +71,42 @@ std::string BareName(const std::string& path) {
 }  // namespace
 
 // The movie's area of the display form: the frame on screen, scaled to the area's size.
+// Frames that come faster than the screen shows them (an export steps through a movie at
+// hundreds a second) are painted at most once per refresh of the screen, the last one
+// always: a paint between two refreshes is never seen.
 class MovieArea : public QWidget {
 public:
     explicit MovieArea(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAccessibleName("Movie");
+        paintLater_.setSingleShot(true);
+        QObject::connect(&paintLater_, &QTimer::timeout, this, [this] { update(); });
     }
     void SetPicture(const QImage& picture) {
         picture_ = picture;
-        update();
+        const int refresh = RefreshMs();
+        const qint64 since = painted_.isValid() ? painted_.elapsed() : refresh;
+        if (since >= refresh) update();
+        else if (!paintLater_.isActive()) paintLater_.start(static_cast<int>(refresh - since));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        painted_.start();
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), picture_);
     }
 
 private:
+    int RefreshMs() const {
+        const double hertz = screen() ? screen()->refreshRate() : 0;
+        return hertz >= 1 ? static_cast<int>(1000 / hertz) : 16;
+    }
+
     QImage picture_;
+    QElapsedTimer painted_;  // since the last paint
+    QTimer paintLater_;      // paints the last picture once a refresh has passed
 };
 
 // One run of playback from a frame: a thread decodes the frames after it (and the sound)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIODevice>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -402,6 +403,43 @@ TEST_F(Player, StepBackNextAndPrevMoveByFramesWithinTheMovie) {
     EXPECT_EQ(player_->Position(), 3);
     EXPECT_EQ(player_->DisplayRect().Right, 96);
     EXPECT_EQ(player_->DisplayRect().Bottom, 64);
+}
+
+// Frames shown faster than the screen refreshes (as an export steps through them) are
+// painted at most once per refresh, and the last one shown is always painted.
+TEST_F(Player, FramesFasterThanTheScreenArePaintedOncePerRefreshAndTheLastAlways) {
+    REQUIRE_FFMPEG();
+    Open({"-c:v mjpeg", 40});
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    QWidget* area = nullptr;
+    for (QWidget* child : form_.findChildren<QWidget*>())
+        if (child->accessibleName() == "Movie") area = child;
+    ASSERT_TRUE(area);
+    struct PaintCount : QObject {
+        int paints = 0;
+        QElapsedTimer last;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints, last.start();
+            return false;
+        }
+    } count;
+    QTest::qWait(50);  // past the paint of the first frame
+    area->installEventFilter(&count);
+    QElapsedTimer stepping;
+    stepping.start();
+    for (int frame = 1; frame <= player_->Length(); ++frame) {
+        player_->SetPosition(frame);
+        QCoreApplication::processEvents();
+    }
+    const qint64 stepped = stepping.elapsed();
+    QElapsedTimer sinceLastFrame;
+    sinceLastFrame.start();
+    QTest::qWait(100);
+    area->removeEventFilter(&count);
+    EXPECT_LE(count.paints, stepped / 16 + 2) << player_->Length() << " frames in " << stepped << " ms";
+    ASSERT_GE(count.paints, 1);
+    EXPECT_LE(count.last.elapsed(), sinceLastFrame.elapsed()) << "the last frame was not painted";
 }
 
 // Step and Back go through dropped frames one at a time, also after playing.
