@@ -437,7 +437,9 @@ TEST_F(Player, FramesFasterThanTheScreenArePaintedOncePerRefreshAndTheLastAlways
     sinceLastFrame.start();
     QTest::qWait(100);
     area->removeEventFilter(&count);
-    EXPECT_LE(count.paints, stepped / 16 + 2) << player_->Length() << " frames in " << stepped << " ms";
+    // One paint per refresh while stepping, the last frame's after it, and one that the
+    // window system may ask for (a loaded machine shows the window late).
+    EXPECT_LE(count.paints, stepped / 16 + 3) << player_->Length() << " frames in " << stepped << " ms";
     ASSERT_GE(count.paints, 1);
     EXPECT_LE(count.last.elapsed(), sinceLastFrame.elapsed()) << "the last frame was not painted";
 }
