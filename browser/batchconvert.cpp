@@ -31,6 +31,7 @@ void BatchConvert(const std::string& type) {
     std::vector<std::string> damaged;   // "name: notice| " per file converted with a notice
     int done = 0;
     std::string message, notice;
+    SyncNewFilesTogether together;  // the new targets reach the disk together at the end
     for (const std::string& name : chosen) {
         // Between files no slot holds memory: let the window repaint and the bar move.
         DoEvents();
@@ -41,6 +42,7 @@ void BatchConvert(const std::string& type) {
         if (!notice.empty()) damaged.push_back(name + ": " + notice + "| ");
     }
     progress->SetVisible(false);
+    if (!together.Finish()) ErrorMessage("The converted files could not all be written to the disk.");
     if (!failures.empty()) ErrorMessage("The following files were not converted: " + ListForMessage(failures, ""));
     if (!damaged.empty())
         ErrorMessage("The following files are damaged and were converted as far as they go: " +

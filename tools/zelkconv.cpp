@@ -322,8 +322,14 @@ void Convert(const Job& job, const ConvertSettings& settings, const ConversionSo
     report::EndFile();
 }
 
-void ConvertAll(const std::vector<Job>& jobs, const ConvertSettings& settings, const ConversionSources& chosen) {
+// The new targets reach the disk together once the last is written. False, with a line
+// on standard error, when they may not all have reached it.
+bool ConvertAll(const std::vector<Job>& jobs, const ConvertSettings& settings, const ConversionSources& chosen) {
+    SyncNewFilesTogether together;
     for (const Job& job : jobs) Convert(job, settings, chosen);
+    if (together.Finish()) return true;
+    std::fprintf(stderr, "zelkconv: the converted files could not all be written to the disk\n");
+    return false;
 }
 
 // Files that share a target (names that differ only in case are one file, as on Windows)
@@ -360,11 +366,10 @@ bool ConvertInProcesses(const std::vector<Job>& jobs, const ConvertSettings& set
             close(fds[0]);
             for (int other : pipes) close(other);
             report::SendTo(fds[1]);
-            ConvertAll(share, settings, chosen);
-            _exit(0);
+            _exit(ConvertAll(share, settings, chosen) ? 0 : 1);
         }
         if (pid < 0) {
-            ConvertAll(share, settings, chosen);
+            ok = ConvertAll(share, settings, chosen) && ok;
             continue;
         }
         close(fds[1]);
@@ -447,7 +452,7 @@ int ConvertCommand(const std::vector<std::string>& args) {
     const ConversionSources chosen(given);
     report::Start(planned.size(), w.quiet, o.has("json") ? report::Form::Json : report::Form::Text);
     bool ok = true;
-    if (jobs == 1 || planned.size() <= 1) ConvertAll(planned, settings, chosen);
+    if (jobs == 1 || planned.size() <= 1) ok = ConvertAll(planned, settings, chosen);
     else ok = ConvertInProcesses(planned, settings, chosen, jobs);
     return report::Finish() && ok ? 0 : 1;
 }
