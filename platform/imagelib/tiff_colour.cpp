@@ -136,8 +136,23 @@ void ConvertIndexRow(const BandRow& row, const Layout& l, uint8_t* out) {
     }
 }
 
+// 8-bit R, G, B pixels side by side (the common TIFF) to B, G, R: with a fixed step the
+// compiler reorders many pixels at once, on the widest vectors where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SwapRedAndBlue(const uint8_t* rgb, uint32_t width, uint8_t* out) {
+    for (uint32_t x = 0; x < width; ++x, rgb += 3, out += 3) {
+        out[0] = rgb[2];
+        out[1] = rgb[1];
+        out[2] = rgb[0];
+    }
+}
+
 void ConvertRgbRow(const Channels& ch, uint32_t width, bool premultiplied, uint8_t* out) {
-    if (!premultiplied && !ch.wide()) {  // the common case: 8-bit samples, reordered only
+    if (!premultiplied && !ch.wide() && ch.step == 3 && ch.first[1] == ch.first[0] + 1 && ch.first[2] == ch.first[0] + 2)
+        return SwapRedAndBlue(ch.first[0], width, out);
+    if (!premultiplied && !ch.wide()) {  // 8-bit samples in any layout, reordered only
         const uint8_t* r = ch.first[0];
         const uint8_t* g = ch.first[1];
         const uint8_t* b = ch.first[2];
