@@ -5,13 +5,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPolygon>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
 #include <cctype>
 
+#include "platform/forms/drawnicon.h"
 #include "platform/win/files.h"
 
 namespace {
@@ -152,17 +152,7 @@ void DrawFolder(QPainter& p, bool open) {
 }
 
 QIcon FolderIcon(bool open) {
-    QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.scale(size / 16.0, size / 16.0);
-        DrawFolder(painter, open);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return DrawnIcon([open](QPainter& painter) { DrawFolder(painter, open); });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/forms/drawnicon.h"
 #include "platform/forms/form.h"
 #include "platform/media/moviedecoder.h"
 #include "platform/media/sound.h"
@@ -55,12 +56,10 @@ QPainterPath Glyph(int button) {
 }
 
 QIcon GlyphIcon(int button) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Glyph(button), button == btPlay ? QColor(0, 128, 0) : QColor(0, 0, 0));
-    return QIcon(pixmap);
+    return DrawnIcon([button](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Glyph(button), button == btPlay ? QColor(0, 128, 0) : QColor(0, 0, 0));
+    });
 }
 
 std::string BareName(const std::string& path) {

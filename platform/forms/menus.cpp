@@ -5,10 +5,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPixmap>
+#include <QPolygon>
 #include <QProxyStyle>
 #include <algorithm>
 #include <cctype>
+
+#include "platform/forms/drawnicon.h"
 
 namespace {
 
@@ -48,21 +50,10 @@ TMenuItem* Enlist(std::vector<std::unique_ptr<TMenuItem>>& items, TMenuItem* ite
     return item;
 }
 
-// The chevron of a menu bar too narrow for its items, in the 16-colour palette on a
-// 16-pixel grid.
-QIcon Chevrons() {
-    QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.scale(size / 16.0, size / 16.0);
-        painter.setPen(QColor(0, 0, 0));
-        for (int x : {4, 8}) painter.drawPolyline(QPolygon({QPoint(x, 4), QPoint(x + 3, 7), QPoint(x, 10)}));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+// The chevron of a menu bar too narrow for its items, in the 16-colour palette.
+void DrawChevrons(QPainter& painter) {
+    painter.setPen(QColor(0, 0, 0));
+    for (int x : {4, 8}) painter.drawPolyline(QPolygon({QPoint(x, 4), QPoint(x + 3, 7), QPoint(x, 10)}));
 }
 
 // The desktop's style, with the menu bar's chevron drawn: the style would read it from an
@@ -72,7 +63,7 @@ class MenuBarStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
-        if (icon == SP_ToolBarHorizontalExtensionButton) return Chevrons();
+        if (icon == SP_ToolBarHorizontalExtensionButton) return DrawnIcon(DrawChevrons);
         return QProxyStyle::standardIcon(icon, option, widget);
     }
 };
