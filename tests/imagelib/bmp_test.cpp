@@ -143,7 +143,9 @@ TEST_F(BmpTest, EveryDepthRoundTripsThroughOurReaderAndThePeers) {
         ASSERT_EQ(LoadPicture(out, back), IL_OK);
         ASSERT_EQ(ImageBits(&back), bits);
         EXPECT_EQ(0, std::memcmp(img.ibuff, back.ibuff, size_t{img.buffwidth} * 23));
-        if (img.colors) EXPECT_EQ(0, std::memcmp(img.palette, back.palette, sizeof(RGBQUAD) * img.colors));
+        if (img.colors) {
+            EXPECT_EQ(0, std::memcmp(img.palette, back.palette, sizeof(RGBQUAD) * img.colors));
+        }
         EXPECT_TRUE(PeersRead(out, ExpandToRgb(img), dir.path()));
         freeimage(&back);
         freeimage(&img);

@@ -58,7 +58,9 @@ TEST_F(CorpusTest, GdkPixbufFilesGiveACodeAndItsFailuresFail) {
         imgdes img{};
         int rc = LoadPicture(file.string(), img);
         if (rc == IL_OK) freeimage(&img);
-        if (file.parent_path().filename() == "fail") EXPECT_NE(rc, IL_OK);
+        if (file.parent_path().filename() == "fail") {
+            EXPECT_NE(rc, IL_OK);
+        }
     }
 }
 

@@ -58,8 +58,9 @@ TEST(JpgTifCorpusTest, PixbufFilesReturnCleanlyAndItsBadOnesFail) {
             // The huge one (750 megapixels) is only decoded; randomly modified files have
             // no reference worth the name.
             const bool small = static_cast<int64_t>(ImageWidth(&img)) * ImageHeight(&img) <= 16 << 20;
-            if (haveDjpeg && small && file.find("randomly-modified") == std::string::npos)
+            if (haveDjpeg && small && file.find("randomly-modified") == std::string::npos) {
                 EXPECT_TRUE(DecodesAsReference(file, ExpandToRgb(img), dir.path()));
+            }
         }
         if (rc == IL_OK) freeimage(&img);
     }

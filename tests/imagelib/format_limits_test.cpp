@@ -30,7 +30,9 @@ TEST(FormatLimits, EachFormatSaysWhatItCannotHold) {
                      std::to_string(c.height) + "x" + std::to_string(c.bits));
         EXPECT_EQ(CodecOfType(c.type).fits(c.width, c.height, c.bits), c.code);
         EXPECT_NE(std::string(CodecFailureReason()).find(c.reason), std::string::npos) << CodecFailureReason();
-        if (c.code == IL_OK) EXPECT_STREQ(CodecFailureReason(), "");
+        if (c.code == IL_OK) {
+            EXPECT_STREQ(CodecFailureReason(), "");
+        }
     }
 }
 
