@@ -182,14 +182,6 @@ constexpr uint32_t kLeadRows = 8;        // rows a band reduces above its own
 
 int BandsFor(uint32_t height) { return height >= kBands * kLeastBandRows ? kBands : 1; }
 
-// The pass that adds the errors from above runs on twice the lanes where the processor
-// has them (AVX2 on x86-64), the version chosen when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ON_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define ON_WIDEST_VECTORS
-#endif
-
 // A band's rows at one step: the source row (B, G, R) and the row of palette indexes.
 struct BandRow {
     const uint8_t* bgr;

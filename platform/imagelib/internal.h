@@ -13,6 +13,14 @@
 
 #include "imagelib.h"
 
+// A loop that the compiler vectorises runs on twice the lanes where the processor has them
+// (AVX2 on x86-64): the version is chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ON_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define ON_WIDEST_VECTORS
+#endif
+
 namespace imagelib {
 
 // a * b (and + c) without overflow; false when the result does not fit in size_t.

@@ -67,22 +67,19 @@ public:
     // otherwise nullptr, the spare released.
     uint8_t* Take(size_t length) {
         std::lock_guard<std::mutex> lock(mutex_);
-        uint8_t* taken = nullptr;
-        if (base_ && length <= length_ && length_ - length <= length / 4) {
-            if (length_ > length) munmap(base_ + length, length_ - length);
-            taken = base_;
-        } else if (base_) {
-            munmap(base_, length_);
+        if (!base_ || length > length_ || length_ - length > length / 4) {
+            Unmap();
+            return nullptr;
         }
+        if (length_ > length) munmap(base_ + length, length_ - length);
+        uint8_t* taken = base_;
         base_ = nullptr;
         length_ = 0;
         return taken;
     }
     void Release() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (base_) munmap(base_, length_);
-        base_ = nullptr;
-        length_ = 0;
+        Unmap();
     }
     // Keeps the longer of the released mapping and the spare, and unmaps the other.
     void Keep(uint8_t* base, size_t length) {
@@ -91,13 +88,20 @@ public:
             munmap(base, length);
             return;
         }
-        if (base_) munmap(base_, length_);
+        Unmap();
         madvise(base, length, MADV_FREE);
         base_ = base;
         length_ = length;
     }
 
 private:
+    // Unmaps the spare, if any; the mutex is held.
+    void Unmap() {
+        if (base_) munmap(base_, length_);
+        base_ = nullptr;
+        length_ = 0;
+    }
+
     std::mutex mutex_;
     uint8_t* base_ = nullptr;
     size_t length_ = 0;

@@ -137,11 +137,8 @@ void ConvertIndexRow(const BandRow& row, const Layout& l, uint8_t* out) {
 }
 
 // 8-bit R, G, B pixels side by side (the common TIFF) to B, G, R: with a fixed step the
-// compiler reorders many pixels at once, on the widest vectors where the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void SwapRedAndBlue(const uint8_t* rgb, uint32_t width, uint8_t* out) {
+// compiler reorders many pixels at once.
+ON_WIDEST_VECTORS void SwapRedAndBlue(const uint8_t* rgb, uint32_t width, uint8_t* out) {
     for (uint32_t x = 0; x < width; ++x, rgb += 3, out += 3) {
         out[0] = rgb[2];
         out[1] = rgb[1];
